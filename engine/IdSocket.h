@@ -90,8 +90,9 @@ public:
     bool waitReadable(int timeoutMs);
     // Bytes received (0 when the peer closed), or -1 with the error number in err.
     long recv(char* buf, std::size_t len, int& err);
-    // Bytes accepted, or -1 with the error number in err.
-    long send(const char* buf, std::size_t len, int& err);
+    // Bytes accepted, or -1 with the error number in err. With timeoutMs >= 0 a peer that takes nothing for that
+    // long fails the call with WSAETIMEDOUT.
+    long send(const char* buf, std::size_t len, int& err, int timeoutMs = -1);
 
     // The connect succeeded: from now on the socket counts as open.
     void markConnected() { m_open.store(true, std::memory_order_release); }

@@ -209,12 +209,30 @@ long Socket::recv(char* buf, std::size_t len, int& err)
     }
 }
 
-long Socket::send(const char* buf, std::size_t len, int& err)
+long Socket::send(const char* buf, std::size_t len, int& err, int timeoutMs)
 {
+    const int fd = static_cast<int>(m_fd);
     for (;;) {
-        const ssize_t n = ::send(static_cast<int>(m_fd), buf, len, MSG_NOSIGNAL);
+        const ssize_t n = ::send(fd, buf, len, MSG_NOSIGNAL | (timeoutMs >= 0 ? MSG_DONTWAIT : 0));
         if (n < 0 && errno == EINTR)
             continue;
+        if (n < 0 && timeoutMs >= 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // The peer stopped reading: wait for room at most timeoutMs.
+            pollfd p{fd, POLLOUT, 0};
+            int rc;
+            do
+                rc = ::poll(&p, 1, timeoutMs);
+            while (rc < 0 && errno == EINTR);
+            if (rc == 0) {
+                err = WSAETIMEDOUT;
+                return -1;
+            }
+            if (!isOpen()) {
+                err = WSAESHUTDOWN;
+                return -1;
+            }
+            continue;
+        }
         if (n < 0)
             err = lastError();
         return static_cast<long>(n);

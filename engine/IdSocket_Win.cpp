@@ -240,9 +240,10 @@ long Socket::recv(char* buf, std::size_t len, int& err)
     }
 }
 
-long Socket::send(const char* buf, std::size_t len, int& err)
+long Socket::send(const char* buf, std::size_t len, int& err, int timeoutMs)
 {
     const SOCKET s = handleOf(m_fd);
+    const ULONGLONG deadline = timeoutMs >= 0 ? ::GetTickCount64() + static_cast<ULONGLONG>(timeoutMs) : 0;
     for (;;) {
         const int n = ::send(s, buf, clampLength(len), 0);
         if (n >= 0)
@@ -250,6 +251,10 @@ long Socket::send(const char* buf, std::size_t len, int& err)
         const int e = lastError();
         if (e != WSAEWOULDBLOCK || !isOpen() || isSet(m_wakeEvent)) {
             err = e == WSAEWOULDBLOCK ? WSAESHUTDOWN : e;
+            return -1;
+        }
+        if (timeoutMs >= 0 && ::GetTickCount64() >= deadline) {
+            err = WSAETIMEDOUT;
             return -1;
         }
         // The socket is non-blocking for the sake of the waits; a full send buffer is waited out here, in short

@@ -4,6 +4,8 @@
 #include "engine/IdExceptions.h"
 #include "engine/TIdIRCReadThread.h"
 
+#include <string>
+
 namespace morva {
 
 const char* stateName(TIdIRCState s)
@@ -12,7 +14,8 @@ const char* stateName(TIdIRCState s)
     return names[static_cast<int>(s)];
 }
 
-TIdIRC::TIdIRC(morva::Host& host) : TIdTCPClient(host), m_users(this), m_channels(this)
+TIdIRC::TIdIRC(morva::Host& host)
+    : TIdTCPClient(host), m_users(this, m_rules.caseMappingPtr()), m_channels(this)
 {
     Port = 6667;
 }
@@ -40,6 +43,8 @@ void TIdIRC::setState(TIdIRCState s)
     if (m_state == s)
         return;
     m_state = s;
+    if (m_reader)
+        m_reader->registered.store(s == TIdIRCState::Registered);
     if (OnStateChange)
         OnStateChange(this);
 }
@@ -65,10 +70,68 @@ void TIdIRC::SetUserMode(TIdIRCUserModes modes)
 
 void TIdIRC::beginSession()
 {
+    m_rules.reset();
     m_channels.Clear();
     m_users.Clear();
     m_myUser = m_users.Add(m_nick, "");
     m_currentNick = m_nick;
+    m_nicksTried.assign(1, m_nick);
+    m_keepAliveToken.clear();
+    m_serverError.clear();
+    m_killed = false;
+}
+
+void TIdIRC::linkLost(const std::string& reason)
+{
+    if (m_state == TIdIRCState::Disconnected || m_state == TIdIRCState::Disconnecting)
+        return;
+    stopReader();
+    closeLink(false);
+    if (m_myUser) {
+        m_users.Release(m_myUser);
+        m_myUser = nullptr;
+    }
+    m_keepAliveToken.clear();
+    setState(TIdIRCState::Disconnected);
+    // The server's own ERROR line, when it sent one, says best why it closed the link.
+    if (OnNote)
+        OnNote(this, TIdIRCNote::LinkLost, m_serverError.empty() ? reason : m_serverError);
+    if (OnDisconnected)
+        OnDisconnected(this);
+}
+
+void TIdIRC::reportPeerClosed()
+{
+    // Closed by the server: the same end as any other loss of the link.
+    if (m_state == TIdIRCState::Disconnected || m_state == TIdIRCState::Disconnecting) {
+        TIdTCPClient::reportPeerClosed();
+        return;
+    }
+    linkLost("Connection Closed Gracefully.");
+}
+
+void TIdIRC::writeFailed(const std::string& reason)
+{
+    linkLost(reason);
+}
+
+void TIdIRC::readerLineDropped()
+{
+    if (OnNote)
+        OnNote(this, TIdIRCNote::LineTooLong, std::to_string(MaxLineLength));
+}
+
+void TIdIRC::readerIdle()
+{
+    if (m_state != TIdIRCState::Registered || !m_keepAliveToken.empty())
+        return;
+    m_keepAliveToken = "MORVA-" + std::to_string(++m_keepAliveCount);
+    // Written directly: our own PING is no line of the user's and is not echoed.
+    try {
+        WriteLine("PING :" + m_keepAliveToken);
+    } catch (const EIdException&) {
+        // A failed write has ended the connection already.
+    }
 }
 
 void TIdIRC::TestBeginSession(TIdIRCState state)
@@ -123,6 +186,9 @@ void TIdIRC::startReader()
     ctx->maxLength = MaxLineLength < 0 ? 0 : static_cast<std::size_t>(MaxLineLength);
     ctx->action = MaxLineAction;
     ctx->recvSize = RecvBufferSize > 0 ? static_cast<std::size_t>(RecvBufferSize) : 32768;
+    ctx->keepAliveIdleMs = KeepAliveIdleMs;
+    ctx->keepAliveReplyMs = KeepAliveReplyMs;
+    ctx->registered.store(m_state == TIdIRCState::Registered);
     m_reader = ctx;
     startReadThread(std::move(ctx));
 }
@@ -140,6 +206,12 @@ void TIdIRC::handleLine(std::string_view line)
 {
     if (m_state == TIdIRCState::Disconnected)
         return;
+    // The answer to our own PING (":server PONG server :token") is ours alone: nobody sees it.
+    if (!m_keepAliveToken.empty() && line.size() > m_keepAliveToken.size() && line.ends_with(m_keepAliveToken) &&
+        line.find(" PONG ") != std::string_view::npos) {
+        m_keepAliveToken.clear();
+        return;
+    }
     InjectLine(line);
 }
 
@@ -151,6 +223,50 @@ void TIdIRC::InjectLine(std::string_view line)
     if (OnReceive)
         OnReceive(this, m_lastLine);
     parseLine(line);
+}
+
+std::string TIdIRC::nextNick()
+{
+    // The configured nick's other forms, each tried once: AltNick when set, nick_, nick__, then nick1, nick2, ...
+    // A server with a NICKLEN would cut a long form back to one already refused, so the nick gives way instead.
+    const int tries = static_cast<int>(m_nicksTried.size()) - 1;
+    if (tries >= MaxNickTries)
+        return {};
+    std::vector<std::string> forms;
+    if (!AltNick.empty())
+        forms.push_back(AltNick);
+    const std::size_t limit = m_rules.nickLen() > 0 ? static_cast<std::size_t>(m_rules.nickLen()) : 0;
+    auto form = [&](const std::string& suffix) {
+        std::string base = m_nick;
+        if (limit > suffix.size() && base.size() + suffix.size() > limit)
+            base.resize(limit - suffix.size());
+        forms.push_back(base + suffix);
+    };
+    form("_");
+    form("__");
+    for (int i = 1; static_cast<int>(forms.size()) < MaxNickTries + 1; ++i)
+        form(std::to_string(i));
+    for (const std::string& f : forms) {
+        bool tried = false;
+        for (const std::string& t : m_nicksTried)
+            tried = tried || text::sameNick(t, f, m_rules.caseMapping());
+        if (!tried && !f.empty()) {
+            m_nicksTried.push_back(f);
+            return f;
+        }
+    }
+    return {};
+}
+
+void TIdIRC::applyServerRules(const std::vector<std::string_view>& tokens)
+{
+    const text::CaseMapping before = m_rules.caseMapping();
+    for (std::string_view t : tokens)
+        m_rules.applyToken(t);
+    if (m_rules.caseMapping() != before) {
+        m_users.Reindex();
+        m_channels.Reindex();
+    }
 }
 
 } // namespace morva

@@ -1,6 +1,7 @@
 // The IRC engine: connection life cycle, reader hand-off, registration, outgoing commands, parsing and records.
 #pragma once
 
+#include "engine/ServerRules.h"
 #include "engine/TIdIRCChannels.h"
 #include "engine/TIdIRCUsers.h"
 #include "engine/TIdTCPClient.h"
@@ -78,6 +79,15 @@ using TIdIRCOnList        = std::function<void(TIdIRC* Sender, const std::vector
 using TIdIRCOnNicksInUse  = std::function<void(TIdIRC* Sender, std::string& ANick)>;
 // clang-format on
 
+// What the engine tells its host about the connection itself, beyond the server's lines.
+enum class TIdIRCNote
+{
+    LineTooLong,   // a line longer than MaxLineLength was dropped; reading goes on
+    LinkLost,      // the connection ended without the user's disconnect; the text is the reason
+    NicksRefused,  // every nick the retry had was refused; the connection stays open for a /nick
+};
+using TIdIRCOnNote = std::function<void(TIdIRC* Sender, TIdIRCNote ANote, const std::string& AText)>;
+
 struct TIdIRCReaderContext;
 
 // The engine. Owned by the main window; every operation and every event runs on the host's UI thread, while a
@@ -88,8 +98,8 @@ public:
     explicit TIdIRC(morva::Host& host);
     ~TIdIRC() override;
 
-    // Identity.
-    std::string AltNick = "OtherNick";
+    // Identity. An empty AltNick means the nick + "_"; the retry goes on with a few more forms of the nick.
+    std::string AltNick;
     std::string Username = "username";
     std::string RealName = "Real name";
     std::string Password;
@@ -104,6 +114,12 @@ public:
     bool Away() const { return m_away; }
     const std::string& ServerName() const { return m_serverName; }
     const std::string& LastLine() const { return m_lastLine; }
+
+    // What the server announced (005); the defaults until it has.
+    const ServerRules& Rules() const { return m_rules; }
+    // The server's ERROR text of this connection, and whether it announced a kill or a ban (no reconnect then).
+    const std::string& ServerErrorText() const { return m_serverError; }
+    bool KilledOrBanned() const { return m_killed; }
 
     TIdIRCUsers& Users() { return m_users; }
     TIdIRCChannels& Channels() { return m_channels; }
@@ -171,6 +187,14 @@ public:
     TIdIRCOnList OnList;
     TIdIRCOnNicksInUse OnNicksInUse;
 
+    // Liveness: with nothing received for KeepAliveIdleMs while registered, the engine sends a PING of its own, and
+    // with nothing received KeepAliveReplyMs after that, it counts the link as dead. 0 turns the check off.
+    int KeepAliveIdleMs = 120000;
+    int KeepAliveReplyMs = 60000;
+    // How many nicks the registration tries after the configured one before it stops and waits for the user.
+    int MaxNickTries = 5;
+    TIdIRCOnNote OnNote;
+
     // Automatic CTCP replies allowed within CtcpReplyWindowMs; further queries get none.
     int CtcpReplyLimit = 5;
     int CtcpReplyWindowMs = 10000;
@@ -183,9 +207,12 @@ public:
     // True while a reader thread is running for this engine.
     bool ReaderRunning() const;
 
-    // Called by the reader's hand-off on the UI thread: one received line, and a close by the peer.
+    // Called by the reader's hand-off on the UI thread: one received line, a dropped over-long line, a quiet link
+    // (time for a PING of our own), and the end of reading with its reason.
     void readerLine(std::string_view line) { handleLine(line); }
-    void readerPeerClosed() { reportPeerClosed(); }
+    void readerLineDropped();
+    void readerIdle();
+    void readerEnded(const std::string& reason) { linkLost(reason); }
 
 private:
     friend struct TIdIRCReaderContext;
@@ -193,6 +220,14 @@ private:
 
     void setState(TIdIRCState s);
     void beginSession();
+    // The connection is gone without the user's disconnect: closes what is left and reports it once.
+    void linkLost(const std::string& reason);
+    void reportPeerClosed() override;
+    void writeFailed(const std::string& reason) override;
+    // The next nick to try after a refusal while registering; empty when none is left.
+    std::string nextNick();
+    // 005: the server's rules; the indexes follow a change of case mapping.
+    void applyServerRules(const std::vector<std::string_view>& tokens);
     void sendRegistration();
     void startReader();
     void stopReader();
@@ -202,6 +237,7 @@ private:
     void parseLine(std::string_view line);
     bool takeCtcpReplySlot();
 
+    ServerRules m_rules;
     TIdIRCUsers m_users;
     TIdIRCChannels m_channels;
     TIdIRCUser* m_myUser = nullptr;
@@ -215,6 +251,11 @@ private:
     std::shared_ptr<TIdIRCReaderContext> m_reader;
     bool m_inHandoff = false;
     std::deque<std::int64_t> m_ctcpReplyTimes; // steady-clock ms of the recent automatic CTCP replies
+    std::vector<std::string> m_nicksTried;     // this registration's nicks so far, the configured one first
+    std::string m_keepAliveToken;              // the token of our own PING while its answer is awaited
+    std::uint64_t m_keepAliveCount = 0;
+    std::string m_serverError;
+    bool m_killed = false;
 
     // The list accumulator of OnList.
     std::vector<std::string> m_listChans;

@@ -15,8 +15,16 @@ const char* updateTypeName(TIdIRCChannelUpdateType t)
 }
 
 TIdIRCChannel::TIdIRCChannel(TIdIRC* owner, std::string name, TIdIRCOnChannelUpdate onUpdate)
-    : m_owner(owner), m_name(std::move(name)), m_onUpdate(std::move(onUpdate))
+    : m_owner(owner), m_name(std::move(name)), m_onUpdate(std::move(onUpdate)),
+      m_index(0, text::NickHash{}, text::NickEqual{owner ? owner->Rules().caseMappingPtr() : nullptr})
 {}
+
+void TIdIRCChannel::Reindex()
+{
+    m_index.clear();
+    for (const Entry& e : m_names)
+        m_index[e.nick].insert(e.id);
+}
 
 void TIdIRCChannel::notify(TIdIRCChannelUpdateType t, TIdIRCUser* user, int info)
 {
@@ -96,22 +104,23 @@ void TIdIRCChannel::SetKey(std::string_view key)
 
 void TIdIRCChannel::AddMember(std::string_view name, std::string_view address)
 {
-    int flags = 0;
-    if (!name.empty() && name.front() == '@') {
-        name.remove_prefix(1);
-        flags = mfOperator;
-        if (!name.empty() && name.back() == '+') {
-            name.remove_suffix(1);
-            flags = mfOperator | mfVoice;
-        }
-    } else if (!name.empty() && name.front() == '+') {
-        name.remove_prefix(1);
-        flags = mfVoice;
+    const ServerRules& rules = m_owner->Rules();
+    int flags = static_cast<int>(rules.splitPrefixes(name, name));
+    // Some servers write an operator with voice as "@nick+".
+    if ((flags & mfOperator) && name.size() > 1 && name.back() == '+') {
+        name.remove_suffix(1);
+        flags |= mfVoice;
     }
+    if (name.empty())
+        return;
     // One lookup tells a member already listed and makes the place of a new one.
     auto [it, fresh] = m_index.try_emplace(std::string(name));
-    if (!fresh)
+    if (!fresh) {
+        // A names reply is the server's word on a member's status: it replaces what the mode lines made of it.
+        if (const int i = indexOfId(it->second.front()); i >= 0)
+            m_names[static_cast<std::size_t>(i)].flags = flags;
         return;
+    }
     const std::uint64_t id = m_nextId;
     try {
         m_names.push_back(Entry{it->first, flags, id});
@@ -131,6 +140,8 @@ void TIdIRCChannel::Joined(TIdIRCUser* user)
     if (!user || Find(user->Nick()) >= 0)
         return;
     append(user->Nick(), 0);
+    // A member keeps a record like the members of a names reply do, with the address the JOIN carried.
+    m_owner->Users().Add(user->Nick(), user->Address());
     notify(TIdIRCChannelUpdateType::cuJoin, user, NamesCount() - 1);
 }
 
@@ -179,7 +190,7 @@ void TIdIRCChannel::ChangedNick(TIdIRCUser* user, std::string_view newNick)
 
 void TIdIRCChannel::setFlag(TIdIRCUser* user, int flag, bool on)
 {
-    if (!user)
+    if (!user || flag == 0)
         return;
     const int i = Find(user->Nick());
     if (i < 0)

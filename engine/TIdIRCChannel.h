@@ -46,7 +46,7 @@ enum : std::uint8_t
     cmLimit = 64,
     cmKey = 128
 };
-// Member flags of a Names entry.
+// Member flags of a Names entry: operator and voice, and the bits of the other status modes (ServerRules).
 enum : int
 {
     mfOperator = 1,
@@ -85,7 +85,8 @@ public:
     void SetLimit(int limit);
     void SetKey(std::string_view key);
 
-    // A word of a names reply: "@" operator, "@...+" both, "+" voice; takes a user reference when it adds.
+    // A word of a names reply: the status prefixes the server announced (several with multi-prefix) and the nick;
+    // "@nick+" is both operator and voice. Takes a user reference when it adds.
     void AddMember(std::string_view name, std::string_view address);
     // The one notification after the last word of a names reply.
     void NotifyNames() { notify(TIdIRCChannelUpdateType::cuNames, nullptr, 0); }
@@ -98,6 +99,10 @@ public:
     void TakeOp(TIdIRCUser* user) { setFlag(user, mfOperator, false); }
     void GiveVoice(TIdIRCUser* user) { setFlag(user, mfVoice, true); }
     void TakeVoice(TIdIRCUser* user) { setFlag(user, mfVoice, false); }
+    // Any status mode's bit (ServerRules::memberBit) given or taken.
+    void SetMemberFlag(TIdIRCUser* user, int flag, bool on) { setFlag(user, flag, on); }
+    // Index the members again after the server's case mapping changed.
+    void Reindex();
 
 private:
     struct Entry
@@ -126,7 +131,7 @@ private:
     int m_closeReason = 0;
     TIdIRCOnChannelUpdate m_onUpdate;
     std::vector<Entry> m_names;
-    std::unordered_map<std::string, Bucket, text::CaseBlindHash, text::CaseBlindEqual> m_index;
+    std::unordered_map<std::string, Bucket, text::NickHash, text::NickEqual> m_index;
     std::uint64_t m_nextId = 0;
 };
 

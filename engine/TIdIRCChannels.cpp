@@ -7,8 +7,9 @@ namespace morva {
 
 int TIdIRCChannels::Find(std::string_view name) const
 {
+    const text::CaseMapping mapping = m_owner->Rules().caseMapping();
     for (std::size_t i = 0; i < m_items.size(); ++i)
-        if (text::sameText(m_items[i]->Name(), name))
+        if (text::sameNick(m_items[i]->Name(), name, mapping))
             return static_cast<int>(i);
     return -1;
 }
@@ -37,6 +38,12 @@ void TIdIRCChannels::ChangedNick(TIdIRCUser* user, std::string_view newNick)
 {
     for (std::size_t i = 0; i < m_items.size(); ++i)
         m_items[i]->ChangedNick(user, newNick);
+}
+
+void TIdIRCChannels::Reindex()
+{
+    for (auto& c : m_items)
+        c->Reindex();
 }
 
 void TIdIRCChannels::Quit(TIdIRCUser* user)

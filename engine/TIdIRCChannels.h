@@ -26,6 +26,7 @@ public:
     // The two walks over every channel.
     void ChangedNick(TIdIRCUser* user, std::string_view newNick);
     void Quit(TIdIRCUser* user);
+    void Reindex();
 
 private:
     TIdIRC* m_owner;

@@ -5,6 +5,8 @@
 #include "engine/TIdIRC.h"
 
 #include <chrono>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -18,10 +20,21 @@ public:
 
     void run()
     {
+        std::string reason;
         try {
             loop();
+        } catch (const std::exception& e) {
+            reason = e.what();
         } catch (...) {
-            // Every error ends the reader silently.
+            reason = "Unknown error";
+        }
+        // Unless the engine let go of the link itself, reading ended because the link did: the engine hears why.
+        if (!reason.empty()) {
+            TIdIRCReaderContext* ctx = m_ctx.get();
+            ctx->host.runOnUiThreadAndWait([ctx, &reason] {
+                if (ctx->engine && !ctx->stop.load() && !ctx->link->closedLocally.load())
+                    ctx->engine->readerEnded(reason);
+            });
         }
         std::lock_guard lock(m_ctx->mutex);
         m_ctx->finished = true;
@@ -29,9 +42,12 @@ public:
     }
 
 private:
+    using Clock = std::chrono::steady_clock;
+
     void loop()
     {
         std::vector<std::string_view> batch;
+        m_lastReceived = Clock::now();
         for (;;) {
             std::size_t consumed = 0;
             bool tooLong = false;
@@ -55,8 +71,35 @@ private:
                 check(true, false);
                 continue;
             }
-            if (tooLong)
-                throw EIdReadLnMaxLineLengthExceeded();
+            if (tooLong) {
+                // The over-long line goes, up to its end however many receives away that is; the lines after it
+                // are read as usual.
+                dropLine();
+                continue;
+            }
+            check(true, true);
+            receive();
+        }
+    }
+
+    // Drops the line at the start of the input: through its LF when the input holds it, otherwise all of the
+    // input and every byte received until that LF. Tells the engine once.
+    void dropLine()
+    {
+        TIdIRCReaderContext* ctx = m_ctx.get();
+        ctx->host.runOnUiThreadAndWait([ctx] {
+            if (ctx->engine && !ctx->stop.load() && !ctx->link->closedLocally.load())
+                ctx->engine->readerLineDropped();
+        });
+        for (;;) {
+            const std::size_t lf = m_link.input.find('\n');
+            if (lf != std::string::npos) {
+                m_link.input.erase(0, lf + 1);
+                m_link.scanned = 0;
+                return;
+            }
+            m_link.input.clear();
+            m_link.scanned = 0;
             check(true, true);
             receive();
         }
@@ -79,36 +122,64 @@ private:
                 try {
                     engine->readerLine(line);
                 } catch (...) {
-                    goOn = false; // an escaping error ends the reader, silently
+                    // A line that a handler failed on is that line's loss alone; the connection goes on.
                 }
                 ctx->inHandoff = false;
-                if (!goOn)
-                    return;
             }
         });
         return goOn;
     }
 
-    // The closed-connection check. A close by the peer found here is reported on the UI thread.
+    // The closed-connection check. A close by the peer found here is reported by the end of the reader.
     bool check(bool raise, bool ignoreBuffer)
     {
-        if (m_link.closedByPeer.load() && m_link.socket.close()) {
-            TIdIRCReaderContext* ctx = m_ctx.get();
-            ctx->host.runOnUiThreadAndWait([ctx] {
-                if (ctx->engine && !ctx->stop.load())
-                    ctx->engine->readerPeerClosed();
-            });
-        }
+        if (m_link.closedByPeer.load())
+            m_link.socket.close();
         const bool closed = !m_link.socket.isOpen();
         if (closed && raise && (ignoreBuffer || m_link.input.empty()))
             throw EIdConnClosedGracefully();
         return closed;
     }
 
+    // Waits for input while the liveness check runs: a quiet link gets our PING, and one that stays quiet after
+    // it counts as dead.
+    void awaitInput()
+    {
+        const int idle = m_ctx->keepAliveIdleMs;
+        if (idle <= 0)
+            return;
+        for (;;) {
+            const bool registered = m_ctx->registered.load();
+            const auto now = Clock::now();
+            const auto deadline =
+                m_pingSent ? m_pingSent.value() + std::chrono::milliseconds(m_ctx->keepAliveReplyMs)
+                           : m_lastReceived + std::chrono::milliseconds(idle);
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
+            // Before registration nothing is checked, but the wait still ends now and then to look again.
+            const int wait = registered ? static_cast<int>(left > 0 ? left : 0) : idle;
+            if (m_link.socket.waitReadable(wait))
+                return;
+            if (!registered) {
+                m_lastReceived = Clock::now();
+                continue;
+            }
+            if (m_pingSent)
+                throw EIdReadTimeout("Ping timeout: " + std::to_string((idle + m_ctx->keepAliveReplyMs) / 1000) +
+                                     " seconds");
+            m_pingSent = Clock::now();
+            TIdIRCReaderContext* ctx = m_ctx.get();
+            ctx->host.runOnUiThreadAndWait([ctx] {
+                if (ctx->engine && !ctx->stop.load() && !ctx->link->closedLocally.load())
+                    ctx->engine->readerIdle();
+            });
+        }
+    }
+
     void receive()
     {
         if (m_ctx->readTimeout > 0 && !m_link.socket.waitReadable(m_ctx->readTimeout))
             throw EIdReadTimeout();
+        awaitInput();
         for (;;) {
             const std::size_t old = m_link.input.size();
             m_link.input.resize(old + m_ctx->recvSize);
@@ -122,12 +193,17 @@ private:
                         net::raiseSocketError(err);
                     n = 0;
                 } else {
+                    m_link.socket.close();
                     net::raiseSocketError(err);
                 }
             }
             m_link.input.resize(old + static_cast<std::size_t>(n));
             if (n == 0)
                 m_link.closedByPeer.store(true);
+            else {
+                m_lastReceived = Clock::now();
+                m_pingSent.reset();
+            }
             const bool closed = check(false, false);
             if (n > 0 || closed)
                 return;
@@ -136,6 +212,8 @@ private:
 
     std::shared_ptr<TIdIRCReaderContext> m_ctx;
     TIdLink& m_link;
+    Clock::time_point m_lastReceived;
+    std::optional<Clock::time_point> m_pingSent;
 };
 
 } // namespace

@@ -1,6 +1,8 @@
 // The engine's collection of user records.
 #include "engine/TIdIRCUsers.h"
 
+#include "engine/TIdIRC.h"
+
 #include <algorithm>
 
 namespace morva {
@@ -90,8 +92,37 @@ void TIdIRCUsers::Rename(TIdIRCUser* user, std::string_view newNick)
     if (!user || user->m_nick == newNick)
         return;
     indexRemove(user);
+    // Records of the new nick other than this one describe somebody who is no longer there.
+    if (auto it = m_index.find(newNick); it != m_index.end()) {
+        std::vector<TIdIRCUser*> stale;
+        for (TIdIRCUser* u = it->second.front(); u; u = it->second.front()) {
+            stale.push_back(u);
+            it->second.erase(u);
+        }
+        m_index.erase(it);
+        for (TIdIRCUser* u : stale) {
+            // The engine's own record is never stale: it is only renamed.
+            if (m_owner && u == m_owner->MyUser()) {
+                indexAdd(u);
+                continue;
+            }
+            for (std::size_t i = m_items.size(); i-- > 0;) {
+                if (m_items[i].get() == u) {
+                    m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(i));
+                    break;
+                }
+            }
+        }
+    }
     user->m_nick = std::string(newNick);
     indexAdd(user);
+}
+
+void TIdIRCUsers::Reindex()
+{
+    m_index.clear();
+    for (const auto& u : m_items)
+        indexAdd(u.get());
 }
 
 } // namespace morva

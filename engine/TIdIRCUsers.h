@@ -18,7 +18,10 @@ namespace morva {
 class TIdIRCUsers
 {
 public:
-    explicit TIdIRCUsers(TIdIRC* owner) : m_owner(owner) {}
+    // mapping: how the server folds nicks (the engine's, which may change while connected); null for rfc1459.
+    explicit TIdIRCUsers(TIdIRC* owner, const text::CaseMapping* mapping = nullptr)
+        : m_owner(owner), m_index(0, text::NickHash{}, text::NickEqual{mapping})
+    {}
     TIdIRCUsers(const TIdIRCUsers&) = delete;
     TIdIRCUsers& operator=(const TIdIRCUsers&) = delete;
 
@@ -34,8 +37,11 @@ public:
     void Clear();
     // Grows with every Clear, so that a holder of a record can tell that it is gone.
     std::uint64_t Generation() const { return m_generation; }
-    // Changes the nick of a record, keeping the index right.
+    // Changes the nick of a record, keeping the index right. Another record that still held the new nick (a user
+    // who left without a word we saw) is stale and goes.
     void Rename(TIdIRCUser* user, std::string_view newNick);
+    // Index the records again after the server's case mapping changed.
+    void Reindex();
 
 private:
     static bool olderThan(const TIdIRCUser* a, const TIdIRCUser* b) { return a->m_seq < b->m_seq; }
@@ -49,7 +55,7 @@ private:
 
     TIdIRC* m_owner;
     std::vector<std::unique_ptr<TIdIRCUser>> m_items;
-    std::unordered_map<std::string, Bucket, text::CaseBlindHash, text::CaseBlindEqual> m_index;
+    std::unordered_map<std::string, Bucket, text::NickHash, text::NickEqual> m_index;
     std::uint64_t m_nextSeq = 0;
     std::uint64_t m_generation = 0;
 };

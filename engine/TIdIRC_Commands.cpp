@@ -8,7 +8,14 @@ namespace morva {
 void TIdIRC::SendRaw(const std::string& line)
 {
     if (Connected()) {
-        WriteLine(line);
+        try {
+            WriteLine(line);
+        } catch (const EIdException&) {
+            // A failed write has ended the connection and said why; the caller has nothing more to do.
+            if (m_state == TIdIRCState::Disconnected)
+                return;
+            throw;
+        }
         if (OnSend)
             OnSend(this, line.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos ? line : OneLine(line));
     } else if (OnError) {
@@ -22,7 +29,7 @@ void TIdIRC::sendRegistration()
     if (!Password.empty())
         SendRaw("PASS " + Password);
     SendRaw("NICK " + m_nick);
-    const std::string local = BoundIP.empty() ? net::localAddress() : BoundIP;
+    const std::string local = !m_localAddress.empty() ? m_localAddress : BoundIP.empty() ? net::localAddress() : BoundIP;
     SendRaw("USER " + Username + " " + local + " " + (m_serverName.empty() ? local : m_serverName) + " :" + RealName);
 }
 

@@ -39,7 +39,8 @@ private:
     static const NumericRow kNumerics[];
 
     std::string p(int n) const { return std::string(m_t[n]); }
-    bool own() const { return m_t.senderNick == m_irc.m_currentNick; }
+    bool isMe(std::string_view nick) const { return text::sameNick(nick, m_irc.m_currentNick, m_irc.m_rules.caseMapping()); }
+    bool own() const { return isMe(m_t.senderNick); }
     TIdIRCChannel* chan(int n) const { return m_irc.m_channels.Get(m_t[n]); }
     std::string fill(const NumericRow& row) const;
     std::string modeText(int first) const;
@@ -60,8 +61,10 @@ private:
     void ping();
     void wallops();
     void topic();
+    void serverError();
 
     void welcome(int);
+    void isupport(int);
     void registered(int);
     void away(int);
     void unaway(int);
@@ -107,6 +110,7 @@ const TIdIRCParser::CommandRow TIdIRCParser::kCommands[] = {
     {"PING",    &TIdIRCParser::ping},     // PING :<token>
     {"WALLOPS", &TIdIRCParser::wallops},  // :n!u@h WALLOPS :<text>
     {"TOPIC",   &TIdIRCParser::topic},    // :n!u@h TOPIC <channel> :<topic>
+    {"ERROR",   &TIdIRCParser::serverError}, // ERROR :Closing Link: <host> (<reason>)
 };
 
 #define P(...) {__VA_ARGS__}
@@ -115,6 +119,7 @@ constexpr signed char C = -1; // the line's content
 const TIdIRCParser::NumericRow TIdIRCParser::kNumerics[] = {
     // lo   hi    word        format                                             params          before            after
     {1,   4,   "WELCOME",  nullptr,                                             P(C),           H(welcome),       nullptr},
+    {5,   5,   nullptr,    nullptr,                                             P(),            H(isupport),      nullptr},
     {6,   7,   "MAP",      nullptr,                                             P(3),           nullptr,          nullptr},
     {200, 206, "TRACE",    nullptr,                                             P(C),           nullptr,          nullptr},
     {208, 208, "TRACE",    nullptr,                                             P(C),           nullptr,          nullptr},
@@ -318,6 +323,7 @@ void TIdIRCParser::notice()
         m_irc.OnNotice(&m_irc, m_user, chan(2), p(3));
 }
 
+// :n!u@h JOIN <channel>, or JOIN :<channel> (the tokenizer reads both alike)
 void TIdIRCParser::join()
 {
     if (own()) {
@@ -358,7 +364,7 @@ void TIdIRCParser::part()
 void TIdIRCParser::kick()
 {
     m_user->SetReason(p(4));
-    if (m_t[3] != m_irc.m_currentNick) {
+    if (!isMe(m_t[3])) {
         TIdIRCUser* victim = m_irc.m_users.Add(m_t[3], "");
         UserRef hold(m_irc, victim);
         victim->SetReason(m_user->Reason());
@@ -380,7 +386,7 @@ void TIdIRCParser::kick()
 void TIdIRCParser::mode()
 {
     const std::string_view target = m_t[2];
-    if (!target.empty() && (target[0] == '!' || target[0] == '#' || target[0] == '&' || target[0] == '+')) {
+    if (m_irc.m_rules.isChannel(target)) {
         TIdIRCChannel* c = chan(2);
         if (!c)
             return;
@@ -389,7 +395,7 @@ void TIdIRCParser::mode()
         applyChannelModes(2);
         return;
     }
-    if (target != m_irc.m_currentNick)
+    if (!isMe(target))
         return;
     if (m_irc.OnUserMode)
         m_irc.OnUserMode(&m_irc, p(3));
@@ -427,6 +433,8 @@ void TIdIRCParser::invite()
 
 void TIdIRCParser::kill()
 {
+    if (isMe(m_t[2]))
+        m_irc.m_killed = true;
     if (m_irc.OnKill)
         m_irc.OnKill(&m_irc, m_user, p(2), p(3));
 }
@@ -454,12 +462,51 @@ void TIdIRCParser::topic()
         m_irc.OnTopic(&m_irc, m_user, again, again->Name(), p(3));
 }
 
+// ERROR :Closing Link: <host> (<reason>), the server's last word before it closes the link. The text becomes the
+// reason the link ended; a kill or a ban in it means the user is not wanted back at once.
+void TIdIRCParser::serverError()
+{
+    m_irc.m_serverError = p(2);
+    const std::string lowered = text::lower(m_irc.m_serverError);
+    for (std::string_view word : {"kill", "ban", "k-line", "g-line", "z-line", "akill", "klined", "glined"}) {
+        if (lowered.find(word) != std::string::npos) {
+            m_irc.m_killed = true;
+            break;
+        }
+    }
+    if (m_irc.OnUnknownCommand)
+        m_irc.OnUnknownCommand(&m_irc, m_user, std::string(m_t.command), std::string(m_t.content));
+}
+
 // --- numerics --------------------------------------------------------------------------------------------------
 
+// :srv 001 <me> :Welcome ... The target is the nick the server registered us under, which may not be the one we
+// asked for (shortened, or changed by the server).
 void TIdIRCParser::welcome(int)
 {
     m_irc.m_serverName = std::string(m_t.senderAddress);
+    const std::string_view me = m_t[2];
+    if (!me.empty() && me != "*" && me != m_irc.m_currentNick) {
+        m_irc.m_currentNick.assign(me);
+        if (m_irc.m_myUser)
+            m_irc.m_users.Rename(m_irc.m_myUser, me);
+    }
     m_irc.setState(TIdIRCState::Registered);
+}
+
+// :srv 005 <me> <token>... :are supported by this server. Still reported as an unknown command.
+void TIdIRCParser::isupport(int)
+{
+    std::vector<std::string_view> tokens;
+    for (int i = 3; i < TIdIRCTokens::kCount; ++i) {
+        // The last parameter is the trailing text, not a token.
+        if (m_t[i].empty() || m_t[i + 1].empty())
+            break;
+        tokens.push_back(m_t[i]);
+    }
+    m_irc.applyServerRules(tokens);
+    if (m_irc.OnUnknownCommand)
+        m_irc.OnUnknownCommand(&m_irc, m_user, std::string(m_t.command), std::string(m_t.content));
 }
 
 void TIdIRCParser::registered(int)
@@ -596,7 +643,9 @@ void TIdIRCParser::error(int code)
 {
     if (m_irc.OnError)
         m_irc.OnError(&m_irc, m_user, std::string(m_t.command), std::string(m_t.content));
-    if ((code == 431 || code == 432 || code == 433) && m_irc.m_state == TIdIRCState::Registering)
+    // No nick given, a nick the server will not take, one in use, colliding or held: the next one is tried.
+    if ((code == 431 || code == 432 || code == 433 || code == 436 || code == 437) &&
+        m_irc.m_state == TIdIRCState::Registering)
         nickRetry();
 }
 
@@ -695,36 +744,49 @@ void TIdIRCParser::dcc(const std::string& args)
 
 // --- modes and the nick retry ------------------------------------------------------------------------------------
 
+// The letters at token s+1 and their parameters from s+2 on, paired by the server's rules: a parameter goes only
+// with a letter that takes one (status modes, lists and the key always, the limit when set).
 void TIdIRCParser::applyChannelModes(int s)
 {
     const std::string name(m_t[s]);
     TIdIRCChannel* c = m_irc.m_channels.Get(name);
     if (!c)
         return;
+    const ServerRules& rules = m_irc.m_rules;
     TIdIRCUser* user = m_irc.m_users.FindUser(m_t.senderNick);
+    std::vector<std::string_view> params;
+    for (int i = s + 2; i < TIdIRCTokens::kCount && !m_t[i].empty(); ++i)
+        params.push_back(m_t[i]);
     std::uint8_t modes = c->Mode();
-    int next = s + 2; // letters that want parameters past the table get empty ones
-    bool adding = true;
-    const std::string letters(m_t[s + 1]);
-    for (char ch : letters) {
+    for (const ModeChange& m : rules.parseModes(m_t[s + 1], params)) {
         c = m_irc.m_channels.Get(name); // a handler may have dropped it
         if (!c)
             return;
-        switch (ch) {
-        case '+': adding = true; break;
-        case '-': adding = false; break;
-        case 'b': {
-            const std::string mask = p(next++);
-            if (adding && m_irc.OnBan)
-                m_irc.OnBan(&m_irc, user, c, mask);
-            else if (!adding && m_irc.OnUnban)
-                m_irc.OnUnban(&m_irc, user, c, mask);
-            break;
+        const bool adding = m.adding;
+        if (rules.isPrefixMode(m.letter)) {
+            TIdIRCUser* target = m_irc.m_users.FindUser(m.param);
+            const TIdIRCOnOp* ev = nullptr;
+            if (m.letter == 'o')
+                ev = adding ? &m_irc.OnOp : &m_irc.OnDeop;
+            else if (m.letter == 'v')
+                ev = adding ? &m_irc.OnVoice : &m_irc.OnDevoice;
+            if (ev && *ev)
+                (*ev)(&m_irc, user, c, target);
+            if (TIdIRCChannel* again = m_irc.m_channels.Get(name))
+                again->SetMemberFlag(target, static_cast<int>(rules.memberBit(m.letter)), adding);
+            continue;
         }
+        switch (m.letter) {
+        case 'b':
+            if (adding && m_irc.OnBan)
+                m_irc.OnBan(&m_irc, user, c, m.param);
+            else if (!adding && m_irc.OnUnban)
+                m_irc.OnUnban(&m_irc, user, c, m.param);
+            break;
         case 'k':
             if (adding) {
                 modes |= cmKey;
-                c->SetKey(m_t[next++]);
+                c->SetKey(m.param);
             } else {
                 modes &= static_cast<std::uint8_t>(~cmKey);
                 c->SetKey("");
@@ -733,27 +795,12 @@ void TIdIRCParser::applyChannelModes(int s)
         case 'l':
             if (adding) {
                 modes |= cmLimit;
-                c->SetLimit(text::toIntDef(m_t[next++], 0));
+                c->SetLimit(text::toIntDef(m.param, 0));
             } else {
                 modes &= static_cast<std::uint8_t>(~cmLimit);
                 c->SetLimit(0);
             }
             break;
-        case 'o':
-        case 'v': {
-            TIdIRCUser* target = m_irc.m_users.FindUser(m_t[next++]);
-            const bool op = ch == 'o';
-            const auto& ev = op ? (adding ? m_irc.OnOp : m_irc.OnDeop) : (adding ? m_irc.OnVoice : m_irc.OnDevoice);
-            if (ev)
-                ev(&m_irc, user, c, target);
-            if (TIdIRCChannel* again = m_irc.m_channels.Get(name)) {
-                if (op)
-                    adding ? again->GiveOp(target) : again->TakeOp(target);
-                else
-                    adding ? again->GiveVoice(target) : again->TakeVoice(target);
-            }
-            break;
-        }
         case 'p':
         case 's':
         case 'i':
@@ -761,7 +808,7 @@ void TIdIRCParser::applyChannelModes(int s)
         case 'n':
         case 'm': {
             static constexpr std::string_view kLetters = "psitnm";
-            const auto bit = static_cast<std::uint8_t>(1u << kLetters.find(ch));
+            const auto bit = static_cast<std::uint8_t>(1u << kLetters.find(m.letter));
             modes = adding ? (modes | bit) : (modes & static_cast<std::uint8_t>(~bit));
             break;
         }
@@ -796,27 +843,27 @@ void TIdIRCParser::applyUserModes()
     }
 }
 
+// The registration's nick was refused: the next one is tried, and when none is left the user is told and the
+// connection stays open, so that a /nick can still register it.
 void TIdIRCParser::nickRetry()
 {
-    std::string& current = m_irc.m_currentNick;
-    if (current == m_irc.m_nick) {
-        current = m_irc.AltNick;
-    } else {
-        // The alternative nick, or one a handler offered, was refused: ask the handler, and give up when it has
-        // nothing new to offer.
-        const std::string refused = current;
-        if (m_irc.OnNicksInUse) {
-            m_irc.OnNicksInUse(&m_irc, current);
-            if (current == refused)
-                current.clear();
-        } else {
-            current.clear();
-        }
+    std::string next = m_irc.nextNick();
+    if (next.empty() && m_irc.OnNicksInUse) {
+        next = m_irc.m_currentNick;
+        m_irc.OnNicksInUse(&m_irc, next);
+        for (const std::string& tried : m_irc.m_nicksTried)
+            if (text::sameNick(tried, next, m_irc.m_rules.caseMapping()))
+                next.clear();
+        if (!next.empty())
+            m_irc.m_nicksTried.push_back(next);
     }
-    if (!current.empty())
-        m_irc.SetNick(current);
-    else
-        m_irc.Disconnect(true);
+    if (next.empty()) {
+        if (m_irc.OnNote)
+            m_irc.OnNote(&m_irc, TIdIRCNote::NicksRefused, m_irc.m_currentNick);
+        return;
+    }
+    m_irc.m_currentNick = next;
+    m_irc.SetNick(next);
 }
 
 } // namespace morva

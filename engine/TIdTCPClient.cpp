@@ -20,6 +20,8 @@ struct ConnectJob
     std::condition_variable done;
     bool finished = false;
     int error = 0;
+    net::Address peer;
+    std::string local;
 };
 
 } // namespace
@@ -48,16 +50,27 @@ void TIdTCPClient::connectSocket()
         link->socket.open(BoundIP);
         if (!net::isDottedAddress(Host))
             doStatus(TIdStatus::hsResolving, "Resolving hostname " + Host + ".");
-        const net::Address peer = net::resolve(Host);
-        doStatus(TIdStatus::hsConnecting, "Connecting to " + peer.dotted() + ".");
 
         TIdAntiFreeze* af = TIdAntiFreeze::Current();
         const bool stepped = af && af->Active && m_host.isUiThread();
         auto job = std::make_shared<ConnectJob>();
-        std::thread worker([job, link, peer, port = static_cast<std::uint16_t>(Port)] {
-            const int err = link->socket.connect(peer, port);
+        // Name lookups block for as long as the resolver likes, so they run here too, not on the UI thread.
+        std::thread worker([job, link, host = Host, bound = BoundIP, port = static_cast<std::uint16_t>(Port)] {
+            int err = 0;
+            net::Address peer;
+            std::string local;
+            try {
+                peer = net::resolve(host);
+                err = link->socket.connect(peer, port);
+                if (err == 0)
+                    local = bound.empty() ? net::localAddress() : bound;
+            } catch (const EIdSocketError& e) {
+                err = e.LastError();
+            }
             std::lock_guard lock(job->mutex);
             job->error = err;
+            job->peer = peer;
+            job->local = std::move(local);
             job->finished = true;
             job->done.notify_all();
         });
@@ -80,8 +93,9 @@ void TIdTCPClient::connectSocket()
             if (!finished())
                 sleepFor(remaining);
             if (!finished()) {
+                // A lookup cannot be abandoned; the thread finishes on its own and nobody waits for it.
                 link->socket.abandonConnect();
-                worker.join();
+                worker.detach();
                 throw EIdConnectTimeout();
             }
         }
@@ -89,8 +103,13 @@ void TIdTCPClient::connectSocket()
         if (m_link != link) // closed meanwhile from a UI message during the wait
             net::raiseSocketError(net::WSAEINTR);
         const int err = job->error;
+        if (err == net::WSAHOST_NOT_FOUND || err == net::WSATRY_AGAIN || err == net::WSANO_RECOVERY ||
+            err == net::WSANO_DATA)
+            net::raiseSocketError(err);
+        doStatus(TIdStatus::hsConnecting, "Connecting to " + job->peer.dotted() + ".");
         if (err != 0 && err != net::WSAEBADF && err != net::WSAENOTSOCK)
             throw EIdConnectException(net::errorText(err));
+        m_localAddress = job->local;
         link->socket.markConnected();
         doStatus(TIdStatus::hsConnected, "Connected.");
         if (OnConnected)

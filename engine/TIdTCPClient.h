@@ -26,6 +26,9 @@ public:
 protected:
     void connectSocket();
     bool m_inConnect = false;
+    // The address the registration reports: BoundIP, or what the local host's name resolves to. Looked up by the
+    // connect's own thread, so that a slow resolver never holds up the UI.
+    std::string m_localAddress;
 };
 
 } // namespace morva

@@ -70,6 +70,11 @@ void TIdTCPConnection::doStatus(TIdStatus s, const std::string& text)
         OnStatus(this, s, text);
 }
 
+void TIdTCPConnection::writeFailed(const std::string& /*reason*/)
+{
+    reportPeerClosed();
+}
+
 void TIdTCPConnection::reportPeerClosed()
 {
     doStatus(TIdStatus::hsDisconnected, "Disconnected.");
@@ -118,10 +123,12 @@ void TIdTCPConnection::WriteLine(std::string_view text)
     std::size_t sent = 0;
     while (sent < buf.size()) {
         int err = 0;
-        const long n = link->socket.send(buf.data() + sent, buf.size() - sent, err);
+        const long n = link->socket.send(buf.data() + sent, buf.size() - sent, err, WriteTimeoutMs);
         if (n < 0) {
-            if (err == net::WSAECONNABORTED || err == net::WSAECONNRESET || err == net::WSAESHUTDOWN)
-                link->socket.close();
+            // Whatever failed, the connection is no longer usable: a half-written line cannot be taken back, and a
+            // peer that stopped reading would stall every later write. It ends here, and says why.
+            if (link->socket.close() && m_link == link)
+                writeFailed(net::errorText(err));
             net::raiseSocketError(err);
         }
         if (n == 0)

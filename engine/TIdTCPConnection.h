@@ -66,6 +66,8 @@ public:
     int MaxLineLength = 16384;
     TIdMaxLineAction MaxLineAction = TIdMaxLineAction::maException;
     int RecvBufferSize = 32768;
+    // A write that the peer does not take within this many milliseconds fails and ends the connection.
+    int WriteTimeoutMs = 5000;
 
     std::function<void(TIdTCPConnection* Sender)> OnConnected;
     std::function<void(TIdTCPConnection* Sender)> OnDisconnected;
@@ -92,7 +94,9 @@ protected:
     void closeLink(bool notify);
     void doStatus(TIdStatus s, const std::string& text);
     // The socket closed itself (peer close found by a check): status and OnDisconnected.
-    void reportPeerClosed();
+    virtual void reportPeerClosed();
+    // A write failed and the socket was closed; reason is the error's text. Reports it as a peer close.
+    virtual void writeFailed(const std::string& reason);
 
     Host& m_host;
     std::shared_ptr<TIdLink> m_link; // the socket object; null before the first connect and after CloseConnection

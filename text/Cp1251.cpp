@@ -239,4 +239,47 @@ std::size_t CaseBlindHash::operator()(std::string_view s) const noexcept
     return static_cast<std::size_t>(h);
 }
 
+CaseMapping caseMappingNamed(std::string_view name)
+{
+    if (name == "ascii")
+        return CaseMapping::Ascii;
+    if (name == "strict-rfc1459")
+        return CaseMapping::StrictRfc1459;
+    return CaseMapping::Rfc1459;
+}
+
+unsigned char foldNickByte(unsigned char c, CaseMapping m)
+{
+    if (m != CaseMapping::Ascii) {
+        switch (c) {
+        case '[': return '{';
+        case ']': return '}';
+        case '\\': return '|';
+        case '~': return m == CaseMapping::Rfc1459 ? '^' : '~';
+        default: break;
+        }
+    }
+    return kTables.low[c];
+}
+
+bool sameNick(std::string_view a, std::string_view b, CaseMapping m)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (foldNickByte(static_cast<unsigned char>(a[i]), m) != foldNickByte(static_cast<unsigned char>(b[i]), m))
+            return false;
+    return true;
+}
+
+std::size_t NickHash::operator()(std::string_view s) const noexcept
+{
+    std::uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : s) {
+        h ^= foldNickByte(c, CaseMapping::Rfc1459);
+        h *= 1099511628211ull;
+    }
+    return static_cast<std::size_t>(h);
+}
+
 } // namespace morva::text

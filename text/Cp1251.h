@@ -42,4 +42,36 @@ struct CaseBlindEqual
     bool operator()(std::string_view a, std::string_view b) const noexcept { return sameText(a, b); }
 };
 
+// How a server folds nicks and channel names (its CASEMAPPING): "ascii" folds the letters only, "rfc1459" also
+// takes []\~ for the upper case of {}|^, "strict-rfc1459" the same without ~ and ^. Letters above 127 fold by the
+// code page's rules under every mapping.
+enum class CaseMapping : unsigned char
+{
+    Ascii,
+    Rfc1459,
+    StrictRfc1459
+};
+// The mapping a CASEMAPPING value names; Rfc1459 for any value not known.
+CaseMapping caseMappingNamed(std::string_view name);
+unsigned char foldNickByte(unsigned char c, CaseMapping m);
+bool sameNick(std::string_view a, std::string_view b, CaseMapping m);
+
+// Hash and equality of nicks under a server's mapping, read through a pointer so that the mapping may change while
+// a container is in use. The hash folds by the widest mapping, so that every pair equal under any mapping hashes
+// alike and a change of mapping never needs a rehash.
+struct NickHash
+{
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const noexcept;
+};
+struct NickEqual
+{
+    using is_transparent = void;
+    const CaseMapping* mapping = nullptr; // null: Rfc1459
+    bool operator()(std::string_view a, std::string_view b) const noexcept
+    {
+        return sameNick(a, b, mapping ? *mapping : CaseMapping::Rfc1459);
+    }
+};
+
 } // namespace morva::text

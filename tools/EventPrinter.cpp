@@ -97,6 +97,10 @@ void attachPrinter(TIdIRC& irc, std::function<void(const std::string&)> out, Pri
     irc.OnConnect = [put](TIdIRC*) { put(Line("OnConnect")); };
     irc.OnDisconnect = [put](TIdIRC*) { put(Line("OnDisconnect")); };
     irc.OnStateChange = [put](TIdIRC* s) { put(Line("OnStateChange").t(stateName(s->State()))); };
+    irc.OnNote = [put](TIdIRC*, TIdIRCNote note, const std::string& text) {
+        static const char* const names[] = {"LineTooLong", "LinkLost", "NicksRefused"};
+        put(Line("OnNote").t(names[static_cast<int>(note)]).t(text));
+    };
     irc.OnReceive = [put](TIdIRC*, const std::string& l) { put(Line("OnReceive").t(l)); };
     irc.OnSend = [put](TIdIRC*, const std::string& l) { put(Line("OnSend").t(l)); };
     irc.OnChannelUpdate = [put](TIdIRCChannel* ch, TIdIRCChannelUpdateType t, TIdIRCUser* u, int info) {

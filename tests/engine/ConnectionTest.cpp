@@ -63,19 +63,28 @@ TEST_F(Connection, JoinsLinesSplitAcrossReceives)
     EXPECT_EQ(only("OnReceive"), expected);
 }
 
-TEST_F(Connection, LongestLineIsDeliveredOneMoreStopsTheReaderSilently)
+TEST_F(Connection, AnOverLongLineIsDroppedWithOneNoteAndReadingGoesOn)
 {
     connect();
     const std::string ok(16384, 'x');
     server.send(ok + "\n");
     ASSERT_TRUE(waitEvent("OnReceive\t" + ok));
-    ASSERT_TRUE(irc.ReaderRunning());
-    const std::size_t before = events.size();
     server.send(std::string(16385, 'y') + "\nafter\n");
-    ASSERT_TRUE(waitReaderEnd()) << dump();
-    host.runFor(50);
-    EXPECT_EQ(events.size(), before) << dump();
-    EXPECT_EQ(irc.State(), TIdIRCState::Registering);
+    ASSERT_TRUE(waitEvent("OnReceive\tafter")) << dump();
+    // A line far longer than the buffer, in many receives: dropped as it comes, up to its end.
+    for (int i = 0; i < 20; ++i) {
+        server.send(std::string(50000, 'z'));
+        host.runFor(5);
+    }
+    server.send("z\nPING :alive\n");
+    ASSERT_TRUE(waitEvent("OnReceive\tPING :alive")) << dump();
+    const std::vector<std::string> notes = {"OnNote\tLineTooLong\t16384", "OnNote\tLineTooLong\t16384"};
+    EXPECT_EQ(only("OnNote"), notes);
+    const std::vector<std::string> received = {"OnReceive\t" + ok, "OnReceive\tafter", "OnReceive\tPING :alive"};
+    EXPECT_EQ(only("OnReceive"), received);
+    ASSERT_TRUE(server.waitFor("PONG :alive\r\n", pump()));
+    EXPECT_TRUE(irc.ReaderRunning());
+    EXPECT_TRUE(irc.Connected());
 }
 
 TEST_F(Connection, SplitsOverlongLinesWhenAskedTo)
@@ -99,7 +108,10 @@ TEST_F(Connection, HandlesEveryLineOfABurstBeforeThePeerCloseEndsTheReader)
     const std::vector<std::string> expected = {"OnReceive\tone", "OnReceive\ttwo", "OnReceive\tthree"};
     EXPECT_EQ(only("OnReceive"), expected) << dump();
     EXPECT_EQ(only("OnDisconnected").size(), 1u) << dump();
-    EXPECT_EQ(irc.State(), TIdIRCState::Registering); // a close by the server leaves the engine state alone
+    // A close by the server ends the session as visibly as any other loss of the link.
+    const std::vector<std::string> note = {"OnNote\tLinkLost\tConnection Closed Gracefully."};
+    EXPECT_EQ(only("OnNote"), note) << dump();
+    EXPECT_EQ(irc.State(), TIdIRCState::Disconnected);
     EXPECT_FALSE(irc.Connected());
 }
 
@@ -111,8 +123,8 @@ TEST_F(Connection, WriteAfterThePeerClosedAndAfterCloseConnection)
     try {
         irc.WriteLine("X");
         FAIL() << "no error";
-    } catch (const EIdConnClosedGracefully& e) {
-        EXPECT_STREQ(e.what(), "Connection Closed Gracefully.");
+    } catch (const EIdNotConnected& e) {
+        EXPECT_STREQ(e.what(), "Not Connected");
     }
     irc.CloseConnection();
     try {
@@ -169,7 +181,7 @@ TEST_F(Connection, CloseConnectionFromInsideAHandlerStopsTheBatch)
     EXPECT_EQ(only("got "), expected);
 }
 
-TEST_F(Connection, AHandlerThatThrowsEndsTheReaderSilently)
+TEST_F(Connection, AHandlerThatThrowsLosesOnlyItsLine)
 {
     connect();
     irc.OnReceive = [&](TIdIRC*, const std::string& l) {
@@ -177,9 +189,9 @@ TEST_F(Connection, AHandlerThatThrowsEndsTheReaderSilently)
         throw std::runtime_error("handler failed");
     };
     server.send("a\nb\n");
-    ASSERT_TRUE(waitReaderEnd());
-    EXPECT_EQ(only("got ").size(), 1u);
-    EXPECT_TRUE(irc.Connected()); // nothing else changes
+    ASSERT_TRUE(waitEvent("got b")) << dump();
+    EXPECT_TRUE(irc.ReaderRunning());
+    EXPECT_TRUE(irc.Connected());
 }
 
 TEST_F(Connection, LinesAreDroppedOnceTheEngineIsDisconnected)

@@ -110,8 +110,9 @@ TEST_F(Ngircd2, TwoClientsTalkJoinModeKickAndQuit)
     ASSERT_TRUE(until([&] { return b.hasPrefix("OnVoice\talice!"); })) << b.dump();
     a.irc.SendMode("#Dawnhall", "-o", "bob");
     ASSERT_TRUE(until([&] { return b.hasPrefix("OnDeop\talice!"); })) << b.dump();
-    // alice has no record of bob, who joined after her names reply, so only bob's own view tracks his flags.
+    // bob joined after alice's names reply; both views track his flags all the same.
     EXPECT_NE(probe::channelDump(b.irc, "#Dawnhall").find("\tbob:2"), std::string::npos);
+    EXPECT_NE(probe::channelDump(a.irc, "#Dawnhall").find("\tbob:2"), std::string::npos);
 
     // CTCP VERSION and PING, answered automatically.
     b.irc.SendCtcpQuery("alice", "VERSION", "");
@@ -125,7 +126,7 @@ TEST_F(Ngircd2, TwoClientsTalkJoinModeKickAndQuit)
     ASSERT_TRUE(until([&] { return b.has("OnNickChanged\tbob"); })) << b.dump();
     ASSERT_TRUE(until([&] { return a.hasPrefix("OnNickChange\tbob!"); })) << a.dump();
     EXPECT_EQ(b.irc.Nick(), "bobby");
-    EXPECT_NE(probe::channelDump(a.irc, "#Dawnhall").find("\tbobby:0"), std::string::npos);
+    EXPECT_NE(probe::channelDump(a.irc, "#Dawnhall").find("\tbobby:2"), std::string::npos);
     EXPECT_NE(probe::channelDump(b.irc, "#Dawnhall").find("\tbobby:2"), std::string::npos);
 
     // Kick of the other, who joins again, then alice kicks herself.

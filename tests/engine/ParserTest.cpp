@@ -42,32 +42,92 @@ TEST_F(Parser, SuppressingACtcpQueryStopsTheReply)
     EXPECT_EQ(sentSinceConnect(), "");
 }
 
-TEST_F(Parser, NickRetryDuringRegistration)
+// Every refusal while registering moves to the next form of the nick; the forms run out after a few, the user is
+// told and the connection stays open for a /nick.
+TEST_F(Parser, NickRetryTriesBoundedFormsOfTheOwnNickThenWaitsForTheUser)
 {
-    irc.AltNick = "alt";
-    irc.InjectLine(":srv 433 * me :Nickname is already in use");
-    EXPECT_TRUE(server.waitFor("NICK alt\r\n", pump()));
-    EXPECT_EQ(irc.Nick(), "alt");
-    irc.InjectLine(":srv 433 * alt :Nickname is already in use");
-    EXPECT_EQ(irc.State(), TIdIRCState::Disconnected) << dump();
-    EXPECT_FALSE(irc.Connected());
+    struct Case
+    {
+        const char* name;
+        const char* altNick;
+        const char* isupport; // a 005 token before the refusals, or ""
+        int refusal;          // the numeric that refuses
+        std::vector<std::string> tried;
+    };
+    const Case cases[] = {
+        {"derived", "", "", 433, {"me_", "me__", "me1", "me2", "me3"}},
+        {"alt first", "other", "", 433, {"other", "me_", "me__", "me1", "me2"}},
+        {"alt equal to the nick", "ME", "", 432, {"me_", "me__", "me1", "me2", "me3"}},
+        {"nicklen keeps forms apart", "", "NICKLEN=3", 436, {"me_", "m__", "me1", "me2", "me3"}},
+        {"unavailable", "", "", 437, {"me_", "me__", "me1", "me2", "me3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        irc.CloseConnection();
+        irc.AltNick = c.altNick;
+        const int before = server.connections();
+        irc.Connect(10);
+        ASSERT_TRUE(waitReconnected(before));
+        events.clear();
+        const std::size_t mark = server.received().size();
+        if (*c.isupport)
+            irc.InjectLine(std::string(":srv 005 me ") + c.isupport + " :are supported");
+        std::string current = "me";
+        std::string expected;
+        for (const std::string& next : c.tried) {
+            irc.InjectLine(":srv " + std::to_string(c.refusal) + " * " + current + " :refused");
+            expected += "NICK " + next + "\r\n";
+            current = next;
+        }
+        ASSERT_TRUE(server.waitFor(expected, pump())) << server.received().substr(mark);
+        EXPECT_EQ(server.received().substr(mark), expected);
+        irc.InjectLine(":srv " + std::to_string(c.refusal) + " * " + current + " :refused");
+        host.runFor(20);
+        EXPECT_EQ(server.received().substr(mark), expected); // nothing more is tried
+        const std::vector<std::string> note = {"OnNote\tNicksRefused\t" + current};
+        EXPECT_EQ(only("OnNote"), note) << dump();
+        EXPECT_TRUE(irc.Connected());
+        EXPECT_EQ(irc.State(), TIdIRCState::Registering);
+    }
+    // The user's own /nick still registers.
+    irc.SetNick("fresh");
+    EXPECT_TRUE(server.waitFor("NICK fresh\r\n", pump()));
+    irc.InjectLine(":srv 001 fresh :Welcome");
+    EXPECT_EQ(irc.Nick(), "fresh");
+    EXPECT_EQ(irc.State(), TIdIRCState::Registered);
 }
 
-TEST_F(Parser, NickRetryAsksTheHandlerAndGivesUpWhenItRepeats)
+TEST_F(Parser, NickRetryAsksTheHandlerOnceTheFormsRunOut)
 {
-    irc.AltNick = "alt";
+    irc.MaxNickTries = 1;
     int asked = 0;
     irc.OnNicksInUse = [&](TIdIRC*, std::string& n) {
         ++asked;
-        if (n == "alt")
-            n = "third";
+        n = "third"; // offered again after its own refusal: not tried twice
     };
     irc.InjectLine(":srv 433 * me :in use");
-    irc.InjectLine(":srv 433 * alt :in use");
+    EXPECT_TRUE(server.waitFor("NICK me_\r\n", pump()));
+    irc.InjectLine(":srv 433 * me_ :in use");
     EXPECT_TRUE(server.waitFor("NICK third\r\n", pump()));
-    irc.InjectLine(":srv 433 * third :in use"); // the handler has nothing new
+    irc.InjectLine(":srv 433 * third :in use");
     EXPECT_EQ(asked, 2);
-    EXPECT_EQ(irc.State(), TIdIRCState::Disconnected);
+    const std::vector<std::string> note = {"OnNote\tNicksRefused\tthird"};
+    EXPECT_EQ(only("OnNote"), note) << dump();
+    EXPECT_TRUE(irc.Connected());
+}
+
+// The server may register us under another nick than we asked for; from then on lines about that nick are ours.
+TEST_F(Parser, TheWelcomeTargetIsTheOwnNick)
+{
+    irc.InjectLine(":srv 001 me-shortened :Welcome");
+    EXPECT_EQ(irc.Nick(), "me-shortened");
+    irc.InjectLine(":me-shortened!u@h JOIN #c");
+    ASSERT_NE(irc.Channels().Get("#c"), nullptr);
+    EXPECT_TRUE(waitEvent("OnJoined\t#c"));
+    irc.InjectLine(":op!u@h KICK #c ME-SHORTENED :bye");
+    EXPECT_TRUE(waitEvent("OnKicked\top!u@h\t#c")) << dump();
+    EXPECT_EQ(irc.Channels().Get("#c"), nullptr);
+    EXPECT_EQ(irc.Users().FindUser("me-shortened"), irc.MyUser());
 }
 
 TEST_F(Parser, WelcomeTeachesTheServerNameForTheNextRegistration)
@@ -169,14 +229,20 @@ TEST_F(Parser, KickOfTheOwnNickCarriesTheReasonAndDropsTheChannel)
     EXPECT_EQ(irc.Channels().Get("#c"), nullptr);
 }
 
-TEST_F(Parser, TransientSendersLeaveNoRecordsButNamesDo)
+TEST_F(Parser, TransientSendersLeaveNoRecordsButMembersDo)
 {
     irc.InjectLine(":me!i@h JOIN #c");
     irc.InjectLine(":srv 353 me = #c :@a b");
     irc.InjectLine(":late!u@h JOIN #c");
     irc.InjectLine(":late!u@h PRIVMSG #c :hi");
-    EXPECT_EQ(probe::usersDump(irc), "Users\tme!i@h\ta!\tb!"); // the own record learns its address
-    EXPECT_EQ(irc.Users().FindUser("late"), nullptr);
+    irc.InjectLine(":passer!p@h PRIVMSG #c :hi");
+    // The own record learns its address; a member who joined after the names reply has a record with the JOIN's.
+    EXPECT_EQ(probe::usersDump(irc), "Users\tme!i@h\ta!\tb!\tlate!u@h");
+    EXPECT_EQ(irc.Users().FindUser("passer"), nullptr);
+    EXPECT_EQ(probe::channelDump(irc, "#c"), "Channel\t#c\t\t0\t0\t\ta:1\tb:0\tlate:0");
+    // A later names reply (a /NAMES) finds the late joiner among the records.
+    irc.InjectLine(":srv 353 me = #c :@a b late");
+    irc.InjectLine(":srv 366 me #c :End of /NAMES list.");
     EXPECT_EQ(probe::channelDump(irc, "#c"), "Channel\t#c\t\t0\t0\t\ta:1\tb:0\tlate:0");
     irc.InjectLine(":b!u@h PART #c");
     EXPECT_NE(irc.Users().FindUser("b"), nullptr); // kept until the next connect

@@ -60,18 +60,17 @@ TEST_F(Records, CyrillicNicksAreFoundWithoutRegardToCase)
     EXPECT_EQ(irc.Users().FindUser("\xE2\xC0\xD1\xDF"), u);  // вАСЯ
 }
 
-TEST_F(Records, FirstMatchWinsInCreationOrderAfterARename)
+TEST_F(Records, ANickChangeOntoAStaleRecordReplacesIt)
 {
     TIdIRCUsers& users = irc.Users();
-    TIdIRCUser* a = users.Add("a", "");
-    TIdIRCUser* b = users.Add("b", "");
-    users.Rename(b, "A"); // a NICK onto a nick that a record already has
-    EXPECT_EQ(users.FindUser("a"), a);
-    users.Release(b); // not the record its nick finds: it stays
-    EXPECT_EQ(users.Count(), 2);
-    users.Release(a);
+    users.Add("a", "old@stale.host");
+    TIdIRCUser* b = users.Add("b", "b@new.host");
+    users.Rename(b, "A"); // a NICK onto a nick that a record of somebody gone still has
     EXPECT_EQ(users.FindUser("a"), b);
+    EXPECT_EQ(users.FindUser("a")->Address(), "b@new.host");
     EXPECT_EQ(users.Count(), 1);
+    users.Release(b);
+    EXPECT_EQ(users.Count(), 0);
 }
 
 TEST_F(Records, NamesWordsAndTheirFlags)
@@ -81,8 +80,10 @@ TEST_F(Records, NamesWordsAndTheirFlags)
         const char* word;
         const char* stored;
     };
-    const Case cases[] = {{"@a", "a:1"},  {"+b", "b:2"},  {"c", "c:0"},   {"@+x", "+x:1"},
-                          {"@y+", "y:3"}, {"%z", "%z:0"}, {"~q", "~q:0"}, {"@", ":1"}};
+    // Without a 005 the five prefixes ~&@%+ apply; several in a row are multi-prefix; none stays in the nick.
+    const Case cases[] = {{"@a", "a:1"},  {"+b", "b:2"},   {"c", "c:0"},   {"@+x", "x:3"},  {"@y+", "y:3"},
+                          {"%z", "z:4"},  {"~q", "q:16"},  {"&p", "p:8"},  {"~@v", "v:17"}, {"@", ""},
+                          {"~&@%+all", "all:31"}};
     for (const Case& c : cases) {
         TIdIRCChannel* ch = irc.Channels().Add("#t");
         ch->AddMember(c.word, "");
@@ -91,7 +92,7 @@ TEST_F(Records, NamesWordsAndTheirFlags)
     EXPECT_TRUE(log.empty()); // names words notify nothing by themselves
 }
 
-TEST_F(Records, ASecondNamesReplyAddsOnlyNewNicksAndKeepsFlags)
+TEST_F(Records, ASecondNamesReplyAddsOnlyNewNicksAndTakesTheServersFlags)
 {
     TIdIRCChannel* ch = irc.Channels().Add("#c");
     ch->AddMember("@a", "");
@@ -99,7 +100,7 @@ TEST_F(Records, ASecondNamesReplyAddsOnlyNewNicksAndKeepsFlags)
     ch->AddMember("A", "");
     ch->AddMember("+b", "");
     ch->AddMember("c", "");
-    EXPECT_EQ(members(ch), "a:1 b:0 c:0");
+    EXPECT_EQ(members(ch), "a:0 b:2 c:0");
     EXPECT_EQ(irc.Users().Count(), 3);
     EXPECT_EQ(irc.Users().FindUser("a")->RefCount(), 1);
 }

@@ -77,6 +77,8 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent)
     sEdit6->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
     sCheckBox1 = new QCheckBox(QStringLiteral("Подключаться при запуске"), this);
     sCheckBox2 = new QCheckBox(QStringLiteral("Вести журнал"), this);
+    sCheckBox3 = new QCheckBox(QStringLiteral("Переподключаться"), this);
+    sCheckBox3->setToolTip(QStringLiteral("Подключаться заново, если связь с сервером потеряна"));
     sButton1 = new QPushButton(QStringLiteral("Сохранить"), this);
     sButton1->setDefault(true);
     connect(sButton1, &QPushButton::clicked, this, [this] { sButton1Click(); });
@@ -99,6 +101,7 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent)
     layout->addLayout(form);
     layout->addWidget(sCheckBox1);
     layout->addWidget(sCheckBox2);
+    layout->addWidget(sCheckBox3);
     layout->addLayout(buttons);
     setMinimumWidth(340);
 }
@@ -136,6 +139,7 @@ void TForm3::FormShow()
     sEdit6->setText(text::toQString(password));
     sCheckBox1->setChecked(readStoredBool(s, QStringLiteral("AutoConnect"), false));
     sCheckBox2->setChecked(readStoredBool(s, QStringLiteral("Logs"), false));
+    sCheckBox3->setChecked(readStoredBool(s, QStringLiteral("Reconnect"), true));
 }
 
 bool TForm3::FormClose()
@@ -168,6 +172,7 @@ bool TForm3::FormClose()
     s.setValue(QStringLiteral("ps"), password.empty() ? QString() : encodeStoredPassword(password));
     s.setValue(QStringLiteral("AutoConnect"), boolText(sCheckBox1->isChecked()));
     s.setValue(QStringLiteral("Logs"), boolText(sCheckBox2->isChecked()));
+    s.setValue(QStringLiteral("Reconnect"), boolText(sCheckBox3->isChecked()));
     s.sync();
 
     ShowMessage(text::fromUtf8("Новые настройки вступят в действие\r\nпосле перезапуска программы!"), this);

@@ -38,6 +38,7 @@ public:
     QLineEdit* sEdit6;     // "Пароль"
     QCheckBox* sCheckBox1; // "Подключаться при запуске"
     QCheckBox* sCheckBox2; // "Вести журнал"
+    QCheckBox* sCheckBox3; // "Переподключаться"
     QPushButton* sButton1; // "Сохранить"
 
     // Fills the fields from the store.

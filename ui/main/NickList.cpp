@@ -18,10 +18,11 @@ int NickList::IndexOfNick(std::string_view nick) const
 {
     std::string form;
     form.reserve(nick.size() + 1);
-    for (int rank = 0; rank <= static_cast<int>(kStatusPrefixes.size()); ++rank) {
+    const std::string_view prefixes = StatusPrefixes();
+    for (int rank = 0; rank <= static_cast<int>(prefixes.size()); ++rank) {
         form.clear();
         if (rank > 0)
-            form += kStatusPrefixes[static_cast<std::size_t>(rank - 1)];
+            form += prefixes[static_cast<std::size_t>(rank - 1)];
         form += nick;
         const int i = IndexOf(form);
         if (i >= 0)

@@ -6,12 +6,17 @@
 
 namespace morva {
 
-// The prefixes by ascending rank: voice, half-operator, operator, protected, owner.
-inline constexpr std::string_view kStatusPrefixes = "+%@&~";
+class ServerRules;
 
-// The prefix of a channel mode letter: q "~", a "&", o "@", h "%", v "+"; '\0' for any other letter.
+// The prefixes in force are those the server announced (its PREFIX), read through the rules of the main window's
+// engine; without rules, the five ~&@%+ for q, a, o, h, v. UI thread only.
+void SetPrefixRules(const ServerRules* rules);
+// The prefixes by ascending rank ("+%@&~" by default).
+std::string_view StatusPrefixes();
+
+// The prefix of a channel mode letter (q "~", a "&", o "@", h "%", v "+" by default); '\0' for any other letter.
 char ModePrefix(char letter);
-// The rank of a prefix character: "~" 5, "&" 4, "@" 3, "%" 2, "+" 1; 0 for any other character.
+// The rank of a prefix character, from 1 for the lowest; 0 for any other character.
 int PrefixRank(char c);
 // Whether a member whose entry carries the prefix current (or '\0' for none) shows granted after a mode change
 // grants it. The higher privilege is the one a member list shows, so a grant replaces the prefix only when it

@@ -9,6 +9,7 @@
 #include "skin/SkinManager.h"
 #include "skin/SkinTitleBar.h"
 #include "ui/main/ChatLog.h"
+#include "ui/main/NickPrefix.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -55,6 +56,11 @@ TForm1::TForm1(Host& host, SkinManager& skins, TForm1Options options, QWidget* p
     Timer1.setInterval(500);
     Timer1.setSingleShot(true);
     connect(&Timer1, &QTimer::timeout, this, [this] { Timer1Timer(&Timer1); });
+    m_reconnectTimer.setSingleShot(true);
+    connect(&m_reconnectTimer, &QTimer::timeout, this, [this] { reconnectTimeout(); });
+    // The nick lists show the status prefixes this engine's server announced.
+    SetPrefixRules(&IdIRC1.Rules());
+    IdIRC1.Replies = TIdIRCReplies{"Oo", "MORVA v3.7", "MORVA USER", "MORVA - special irc client for Dawnhall"};
     connect(sPageControl1, &QTabWidget::currentChanged, this, [this](int) { sPageControl1Change(sPageControl1); });
     connect(&m_skins, &SkinManager::skinChanged, this, &TForm1::applySkinColours);
     connect(&m_skins, &SkinManager::extendedBordersChanged, this, &TForm1::applyExtendedBorders);
@@ -69,6 +75,7 @@ TForm1::~TForm1()
 {
     // The engine outlives nothing of ours: no event may reach a half-destroyed window.
     unwireEngineEvents();
+    SetPrefixRules(nullptr);
 }
 
 QToolButton* TForm1::addToolButton(const char* name, const char* icon, const QString& hint)
@@ -196,6 +203,7 @@ void TForm1::unwireEngineEvents()
     IdIRC1.OnKicked = nullptr;
     IdIRC1.OnSend = nullptr;
     IdIRC1.OnSystem = nullptr;
+    IdIRC1.OnNote = nullptr;
 }
 
 void TForm1::showMessage(const QString& text, bool warning)

@@ -93,6 +93,7 @@ public:
         std::string autoJoin = "#Dawnhall";
         bool autoConnect = false; // "AutoConnect": connect once the window is up
         bool logs = false;        // "Logs": keep a log of the windows
+        bool reconnect = true;    // "Reconnect": connect again by itself after the link was lost
     };
 
     // --- The colour picker of the input line, created by the main program after this window and not owned here;
@@ -154,6 +155,9 @@ public:
     void IdIRC1Send(TIdIRC* Sender, const std::string& ACommand);
     void IdIRC1System(TIdIRC* Sender, TIdIRCUser* AUser, int ACmdCode, const std::string& ACommand,
                       const std::string& AContent);
+    // What the engine says about the connection itself (TForm1_Connection.cpp): a dropped line, a lost link, the
+    // nicks all refused.
+    void IdIRC1Note(TIdIRC* Sender, TIdIRCNote ANote, const std::string& AText);
     // Sets the notifier's title and text and shows one popup.
     void ShowPopUp(const std::string& title, const std::string& text);
     // Whether the sender nick!address is on the ignore list.
@@ -190,6 +194,12 @@ public:
     QDialog* Form10 = nullptr; // alias editor
     // Tests and tools: the settings the connect command uses, and the shared-memory block the player publishes.
     void setConnectionSettings(const ConnectionSettings& c) { m_connection = c; }
+    // The automatic reconnect (TForm1_Connection.cpp): whether a try is due, and the wait before the next one.
+    bool reconnectPending() const { return m_reconnectTimer.isActive(); }
+    int reconnectDelaySeconds() const { return m_reconnectDelay; }
+    // The first wait after a loss and the longest, in seconds; tests shorten them.
+    int reconnectFirstDelay = 5;
+    int reconnectMaxDelay = 300;
     void setNowPlayingBlock(std::string name) { m_nowPlayingBlock = std::move(name); }
 
     // --- The input line, "В игнор" and "Справка" (TForm1_Input.cpp, TForm1_Ignore.cpp, TForm1_Help.cpp).
@@ -255,9 +265,18 @@ private:
     // The input line's key filter (TForm1_Input.cpp).
     void wireInputLine();
     void submitLine(const std::string& line);
+    // Connecting (TForm1_Connection.cpp). connectToServer makes one try with the stored settings and says whether
+    // the link came up; the reconnect schedules tries after a loss and rejoins the open channels once registered.
+    bool connectToServer();
+    void scheduleReconnect();
+    void cancelReconnect();
+    void reconnectTimeout();
+    void rejoinChannels();
 
     // Incoming traffic helpers (TForm1_Events.cpp).
     struct RawLine;
+    // An error reply (400-599) the user caused: shown where the user looks.
+    void rawErrorReply(const RawLine& l);
     void rawPrivmsg(const RawLine& l);
     void rawNotice(const RawLine& l);
     void rawTopicReply(const RawLine& l);
@@ -307,6 +326,10 @@ private:
     std::string m_nowPlayingBlock = "AIMP2_RemoteInfo";
     bool m_connecting = false;
     bool m_disconnecting = false; // the disconnect command runs; closing its windows lets other clicks in
+    QTimer m_reconnectTimer;
+    int m_reconnectDelay = 0;  // seconds of the wait now running or next
+    bool m_rejoinDue = false;  // registered again after a loss: the open channels are joined again
+    std::vector<std::pair<std::string, std::string>> m_rejoinKeys; // channel, key, as the engine knew them
 
     QWidget* m_frame = nullptr;
     QVBoxLayout* m_frameLayout = nullptr;

@@ -263,33 +263,22 @@ void TForm1::onSelectedUser(const std::function<void(const std::string& channel,
     body(activeWindowName(), ClearName(entry));
 }
 
-// Connect: the system window first, so that the registration lines have a window to be echoed in.
+// Connect: a try now, instead of any automatic one still waiting.
 void TForm1::ToolButton1Click(QObject* /*Sender*/)
 {
     // The connect wait lets the UI run; a second click meanwhile must not start a second connect.
     if (m_connecting || IdIRC1.Connected())
         return;
-    FindMemo(words().system);
-    IdIRC1.Host = m_connection.host;
-    IdIRC1.Port = m_connection.port;
-    IdIRC1.SetNick(m_connection.nick);
-    IdIRC1.RealName = m_connection.realName;
-    IdIRC1.Username = m_connection.ident;
-    m_connecting = true;
-    try {
-        IdIRC1.Connect();
-    } catch (...) {
-        m_connecting = false;
-        showIn(words().system, commandWords().connectFailed);
-        return;
-    }
-    m_connecting = false;
+    cancelReconnect();
+    connectToServer();
 }
 
 // Disconnect: every window but the system window is parted (private windows too) and closed, then the link is
 // dropped without a QUIT.
 void TForm1::ToolButton2Click(QObject* /*Sender*/)
 {
+    // The user wants no connection: an automatic reconnect still waiting is called off.
+    cancelReconnect();
     // Closing each window lets pending clicks run: a second click meanwhile would part the window being closed
     // once more.
     if (m_disconnecting || !IdIRC1.Connected())

@@ -151,9 +151,15 @@ void TForm1::IdIRC1Raw(TIdIRC* /*Sender*/, TIdIRCUser* AUser, const std::string&
     };
     // clang-format on
     events::guarded([&] {
+        static const std::string none;
+        // 422 (no message of the day) is the server's news, not a refusal.
+        if (ACommand.size() == 3 && ACommand[0] >= '4' && ACommand[0] <= '5' && ACommand != "422" &&
+            text::toInt(ACommand)) {
+            rawErrorReply(RawLine{AUser ? AUser->Nick() : none, AUser ? AUser->Address() : none, AContent});
+            return;
+        }
         for (const Row& row : kRows) {
             if (row.command == ACommand) {
-                static const std::string none;
                 (this->*row.branch)(RawLine{AUser ? AUser->Nick() : none, AUser ? AUser->Address() : none, AContent});
                 return;
             }
@@ -332,6 +338,8 @@ void TForm1::IdIRC1System(TIdIRC* /*Sender*/, TIdIRCUser* /*AUser*/, int ACmdCod
         if (ACmdCode != 255)
             return;
         IdIRC1.SendJoin(m_connection.autoJoin);
+        if (m_rejoinDue)
+            rejoinChannels();
         startTimer1();
     });
 }

@@ -11,6 +11,10 @@
 #include "ui/main/TForm1.h"
 #include "view/AppendLine.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include <QElapsedTimer>
 #include <QTabWidget>
 
@@ -23,8 +27,6 @@ using events::kPlain;
 using events::words;
 
 namespace {
-
-constexpr int kMaxModeParams = 100;
 
 std::string captionOf(const QTabWidget* tabs, int page)
 {
@@ -45,6 +47,7 @@ void TForm1::wireEngineEvents()
     IdIRC1.OnKicked = [this](auto&&... a) { IdIRC1Kicked(a...); };
     IdIRC1.OnSend = [this](auto&&... a) { IdIRC1Send(a...); };
     IdIRC1.OnSystem = [this](auto&&... a) { IdIRC1System(a...); };
+    IdIRC1.OnNote = [this](auto&&... a) { IdIRC1Note(a...); };
 }
 
 // :server 366 <me> <channel> :End of NAMES list: the channel's nick list rebuilt from the engine's records
@@ -58,6 +61,7 @@ void TForm1::IdIRC1Names(TIdIRC* /*Sender*/, TIdIRCUsers* AUsers, TIdIRCChannel*
         if (!list)
             return;
         list->Clear();
+        const ServerRules& rules = IdIRC1.Rules();
         const std::uint64_t generation = AUsers->Generation();
         // The window stays responsive through a long reply, but a turn of the event loop per member would cost
         // more than the member itself: pending messages run at most once every kNamesPumpIntervalMs.
@@ -79,12 +83,10 @@ void TForm1::IdIRC1Names(TIdIRC* /*Sender*/, TIdIRCUsers* AUsers, TIdIRCChannel*
                 const int m = AChannel->Find(nick);
                 if (m < 0)
                     continue;
-                const int flags = AChannel->FlagsAt(m);
-                // One entry per member, with the higher of its privileges.
-                if (flags & mfOperator)
-                    list->Add("@" + nick);
-                else if (flags & mfVoice)
-                    list->Add("+" + nick);
+                // One entry per member, with the highest of its privileges.
+                const char prefix = rules.highestPrefix(static_cast<std::uint32_t>(AChannel->FlagsAt(m)));
+                if (prefix)
+                    list->Add(cat({std::string_view(&prefix, 1), nick}));
                 else
                     list->Add(nick);
             }
@@ -101,8 +103,9 @@ void TForm1::renameNickForms(int list, int view, const std::string& oldNick, con
     if (!nicks)
         return;
     std::string form;
-    for (std::size_t rank = 0; rank <= kStatusPrefixes.size(); ++rank) {
-        const std::string_view prefix = rank == 0 ? std::string_view() : kStatusPrefixes.substr(rank - 1, 1);
+    const std::string_view prefixes = StatusPrefixes();
+    for (std::size_t rank = 0; rank <= prefixes.size(); ++rank) {
+        const std::string_view prefix = rank == 0 ? std::string_view() : prefixes.substr(rank - 1, 1);
         form = cat({prefix, oldNick});
         const int e = nicks->IndexOf(form);
         if (e < 0)
@@ -188,44 +191,42 @@ void TForm1::IdIRC1ChannelMode(TIdIRC* /*Sender*/, TIdIRCUser* AUser, TIdIRCChan
             return;
         }
 
-        const std::string_view modeword = std::string_view(AModes).substr(0, space);
-        std::vector<std::string_view> params;
-        std::string_view rest = std::string_view(AModes).substr(space + 1);
-        while (!rest.empty() && static_cast<int>(params.size()) < kMaxModeParams) {
-            const std::size_t b = rest.find(' ');
-            if (b != 0)
-                params.push_back(rest.substr(0, b));
-            if (b == std::string_view::npos)
-                break;
-            rest.remove_prefix(b + 1);
-        }
-        // The d-th letter takes the d-th parameter, whether the letter has one or not: that is how the member
-        // letters line up with their nicks in the changes servers send.
-        char sign = '\0';
-        std::size_t d = 0;
-        for (char letter : modeword) {
-            if (letter == '+' || letter == '-') {
-                sign = letter;
+        // The letters and their parameters paired by the server's rules. A member keeps every status mode they
+        // hold and the entry shows the highest: the engine's record has them as they were before this line, and
+        // the changes are played over them in order.
+        const ServerRules& rules = IdIRC1.Rules();
+        std::vector<std::pair<std::string, std::uint32_t>> held; // nick, status bits, for the members changed here
+        for (const ModeChange& m : rules.parseModes(AModes)) {
+            if (!rules.isPrefixMode(m.letter) || m.param.empty())
                 continue;
-            }
-            const std::string param(d < params.size() ? params[d] : std::string_view());
-            ++d;
-            const char prefix = ModePrefix(letter);
-            if (sign == '\0' || prefix == '\0')
-                continue;
-            const int e = FindNickEntry(param, channel);
             NickList* list = userListAt(FindUserList(upper));
+            const int e = FindNickEntry(m.param, channel);
             if (e < 0 || !list)
                 continue;
-            const std::string& entry = (*list)[e];
-            const char current = !entry.empty() && PrefixRank(entry.front()) > 0 ? entry.front() : '\0';
-            if (sign == '+') {
-                if (PrefixGrantReplaces(current, prefix)) {
-                    DelNick(upper, param);
-                    AddNick(upper, std::string(1, prefix) + param);
+            auto it = std::find_if(held.begin(), held.end(),
+                                   [&](const auto& h) { return text::sameText(h.first, m.param); });
+            const char shown = !(*list)[e].empty() && PrefixRank((*list)[e].front()) > 0 ? (*list)[e].front() : '\0';
+            if (it == held.end()) {
+                std::uint32_t bits = 0;
+                if (const int r = AChannel->Find(m.param); r >= 0)
+                    bits = static_cast<std::uint32_t>(AChannel->FlagsAt(r));
+                else if (const std::size_t i = rules.prefixChars().find(shown); shown && i != std::string::npos)
+                    bits = rules.memberBit(rules.prefixModes()[i]);
+                held.emplace_back(m.param, bits);
+                it = held.end() - 1;
+            }
+            const std::uint32_t bit = rules.memberBit(m.letter);
+            it->second = m.adding ? (it->second | bit) : (it->second & ~bit);
+            const char prefix = rules.highestPrefix(it->second);
+            const std::string entry = prefix ? cat({std::string_view(&prefix, 1), m.param}) : m.param;
+            if ((*list)[e] != entry) {
+                // A grant moves the member to the end of the list as a new entry does; a loss keeps the place.
+                if (m.adding && PrefixGrantReplaces(shown, prefix)) {
+                    DelNick(upper, m.param);
+                    AddNick(upper, entry);
+                } else {
+                    list->Replace(e, entry);
                 }
-            } else if (current == prefix) {
-                list->Replace(e, param);
             }
         }
 

@@ -75,6 +75,7 @@ void TForm1::LoadParam()
     m_connection.autoJoin = readText(s, "AJoin", "#Dawnhall");
     m_connection.autoConnect = readStoredBool(s, QStringLiteral("AutoConnect"), false);
     m_connection.logs = readStoredBool(s, QStringLiteral("Logs"), false);
+    m_connection.reconnect = readStoredBool(s, QStringLiteral("Reconnect"), true);
     m_skins.setSkinName(readStoredString(s, QStringLiteral("Skin"), SkinManager::kBuiltInName));
     m_skins.setExtendedBorders(readStoredBool(s, QStringLiteral("sk"), true));
 

@@ -48,7 +48,9 @@ TEST_F(TForm3Test, NoStoreShowsTheDefaults)
     EXPECT_EQ(form->sEdit6->echoMode(), QLineEdit::Password);
     EXPECT_FALSE(form->sCheckBox1->isChecked());
     EXPECT_FALSE(form->sCheckBox2->isChecked());
+    EXPECT_TRUE(form->sCheckBox3->isChecked()); // reconnecting is on until the user turns it off
     EXPECT_EQ(form->sCheckBox1->text(), QStringLiteral("Подключаться при запуске"));
+    EXPECT_EQ(form->sCheckBox3->text(), QStringLiteral("Переподключаться"));
     EXPECT_EQ(form->sCheckBox2->text(), QStringLiteral("Вести журнал"));
     EXPECT_EQ(form->sButton1->text(), QStringLiteral("Сохранить"));
     EXPECT_EQ(form->sComboBox1->lineEdit()->placeholderText(), QStringLiteral("Выберите сервер"));
@@ -69,6 +71,7 @@ TEST_F(TForm3Test, EveryFieldSurvivesSaveAndReopen)
     form->sEdit6->setText(text::toQString(password));
     form->sCheckBox1->setChecked(true);
     form->sCheckBox2->setChecked(true);
+    form->sCheckBox3->setChecked(false);
     save();
 
     EXPECT_FALSE(form->isVisible());
@@ -83,6 +86,7 @@ TEST_F(TForm3Test, EveryFieldSurvivesSaveAndReopen)
     EXPECT_NE(stored("ps"), text::toQString(password));
     EXPECT_EQ(stored("AutoConnect"), QStringLiteral("-1"));
     EXPECT_EQ(stored("Logs"), QStringLiteral("-1"));
+    EXPECT_EQ(stored("Reconnect"), QStringLiteral("0"));
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, kConfirmation);
     EXPECT_FALSE(boxes[0].error);
@@ -96,13 +100,16 @@ TEST_F(TForm3Test, EveryFieldSurvivesSaveAndReopen)
     EXPECT_EQ(text::fromQString(form->sEdit6->text()), password);
     EXPECT_TRUE(form->sCheckBox1->isChecked());
     EXPECT_TRUE(form->sCheckBox2->isChecked());
+    EXPECT_FALSE(form->sCheckBox3->isChecked());
 
-    // Switched off again, they are stored as "0".
+    // Switched over again, they are stored as "0" and "-1".
     form->sCheckBox1->setChecked(false);
     form->sCheckBox2->setChecked(false);
+    form->sCheckBox3->setChecked(true);
     form->close();
     EXPECT_EQ(stored("AutoConnect"), QStringLiteral("0"));
     EXPECT_EQ(stored("Logs"), QStringLiteral("0"));
+    EXPECT_EQ(stored("Reconnect"), QStringLiteral("-1"));
 }
 
 TEST_F(TForm3Test, ClosingByTheWindowSavesToo)

@@ -29,7 +29,7 @@ class IgnoreMenu : public TrafficFixture, public ::testing::WithParamInterface<I
 // clang-format off
 const IgnoreMenuCase kIgnoreMenu[] = {
     {"OperatorWithAddress", "@bob",   std::nullopt,    "bob!bi@bob.host",     {"old", "bob!bi@bob.host"}},
-    {"JoinedLaterNoRecord", "carol",  std::nullopt,    "carol!*@*",           {"old", "carol!*@*"}},
+    {"JoinedLater",         "carol",  std::nullopt,    "carol!ci@carol.host", {"old", "carol!ci@carol.host"}},
     {"CyrillicVoiced",      "+Вася",  std::nullopt,    "Вася!v@h",            {"old", "Вася!v@h"}},
     {"EditedAnswer",        "@bob",   "*!*@bob.host",  "bob!bi@bob.host",     {"old", "*!*@bob.host"}},
     {"EmptyAnswerAdded",    "@bob",   "",              "bob!bi@bob.host",     {"old", ""}},

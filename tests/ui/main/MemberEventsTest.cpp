@@ -25,7 +25,7 @@ TEST_F(MemberEvents, NamesReplaceTheOwnJoinEntryWithOneEntryAMember)
     in(":srv 353 me = #chan :me @alice +bob carol");
     in(":srv 353 me = #chan :@dave+ ~eve %fay");
     in(":srv 366 me #chan :End of /NAMES list.");
-    // "~" and "%" stay part of the nick the engine keeps, and so show like prefixes.
+    // "~" and "%" are the owner's and the half-operator's prefixes, as "@" and "+" are.
     EXPECT_EQ(entries("#CHAN"), (Strings{"me", "@alice", "+bob", "carol", "@dave", "~eve", "%fay"}));
     EXPECT_TRUE(box().empty()) << "no refresh of its own";
     activate("#CHAN");
@@ -84,7 +84,7 @@ const ModeCase kModes[] = {
     {"SameGrantAgain",     "me @bob carol", ":op!o@h MODE #chan +o bob",          {"me", "@bob", "carol"}, "^C4<ts>^C3 op[o@h] включил режим +o bob"},
     {"HalfOpAndVoiceTaken","me carol",      ":op!o@h MODE #chan +h-v carol carol",{"me", "%carol"},        "^C4<ts>^C3 op[o@h] включил режим +h-v carol carol"},
     {"NickAsWritten",      "me bob",        ":op!o@h MODE #chan +o BOB",          {"me", "@BOB"},          "^C4<ts>^C3 op[o@h] включил режим +o BOB"},
-    {"LetterWithoutSign",  "me bob",        ":op!o@h MODE #chan o bob",           {"me", "bob"},           "^C4<ts>^C3 op[o@h] включил режим o bob"},
+    {"LetterWithoutSign",  "me bob",        ":op!o@h MODE #chan o bob",           {"me", "@bob"},          "^C4<ts>^C3 op[o@h] включил режим o bob"},
     {"KeyAndLimit",        "me bob",        ":op!o@h MODE #chan +kl bob 10",      {"me", "bob"},           "^C4<ts>^C3 op[o@h] включил режим +kl bob 10"},
     {"ServerSetsAMode",    "me bob",        ":irc.test MODE #chan +o bob",        {"me", "@bob"},          "^C4<ts>^C3 [irc.test] включил режим +o bob"},
     {"ModeratedAlone",     "me bob",        ":op!o@h MODE #chan +m",              {"me", "bob"},           "^C4<ts> ^C15Режимы канала +m^C"},
@@ -92,6 +92,16 @@ const ModeCase kModes[] = {
     {"QueryAnswer",        "me bob",        ":srv 324 me #chan +nt",              {"me", "bob"},           "^C4<ts> ^C15Режимы канала +nt^C"},
     {"QueryAnswerEmpty",   "me bob",        ":srv 324 me #chan +",                {"me", "bob"},           nullptr},
     {"QueryAnswerWithKey", "me bob",        ":srv 324 me #chan +ntkl secret 10",  {"me", "bob"},           "^C4<ts> ^C15Режимы канала +ntkl secret 10^C"},
+    // Parameters go only with the letters that take one.
+    {"ModeratedAndVoice",  "me carol",      ":op!o@h MODE #chan +mv carol",       {"me", "+carol"},        "^C4<ts>^C3 op[o@h] включил режим +mv carol"},
+    {"KeyTakenThenOp",     "me b",          ":op!o@h MODE #chan -k+o secret b",   {"me", "@b"},            "^C4<ts>^C3 op[o@h] включил режим -k+o secret b"},
+    {"HalfOpAndVoice",     "me a b",        ":op!o@h MODE #chan +hv a b",         {"me", "%a", "+b"},      "^C4<ts>^C3 op[o@h] включил режим +hv a b"},
+    {"ExceptThenOp",       "me bob",        ":op!o@h MODE #chan +eo *!*@x bob",   {"me", "@bob"},          "^C4<ts>^C3 op[o@h] включил режим +eo *!*@x bob"},
+    {"LimitOffTakesNone",  "me bob",        ":op!o@h MODE #chan -l+v bob",        {"me", "+bob"},          "^C4<ts>^C3 op[o@h] включил режим -l+v bob"},
+    // A member keeps every status they hold; losing the highest shows the next.
+    {"NextPrefixShows",    "me @+bob",      ":op!o@h MODE #chan -o bob",          {"me", "+bob"},          "^C4<ts>^C3 op[o@h] включил режим -o bob"},
+    {"OwnerOverOpKept",    "me ~@bob",      ":op!o@h MODE #chan -q bob",          {"me", "@bob"},          "^C4<ts>^C3 op[o@h] включил режим -q bob"},
+    {"GrantedThenTaken",   "me bob",        ":op!o@h MODE #chan +ov-o bob bob bob", {"me", "+bob"},        "^C4<ts>^C3 op[o@h] включил режим +ov-o bob bob bob"},
 };
 // clang-format on
 
@@ -113,6 +123,23 @@ TEST_P(ModeTable, ChangesTheListAndShowsTheLine)
 
 INSTANTIATE_TEST_SUITE_P(Mode, ModeTable, ::testing::ValuesIn(kModes),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The prefixes and the letters that take parameters are the server's own once it has announced them.
+TEST_F(MemberEvents, TheServersPrefixesRuleNamesAndModes)
+{
+    in(":srv 005 me PREFIX=(Yqov)!~@+ CHANMODES=beI,k,l,imnpstH :are supported by this server");
+    joinWithNames("#chan", "me !~root @op carol dave");
+    EXPECT_EQ(entries("#CHAN"), (Strings{"me", "!root", "@op", "carol", "dave"}));
+    // h is no status mode here and takes no parameter: carol gets voice, dave nothing.
+    in(":op!o@h MODE #chan +hv carol dave");
+    EXPECT_EQ(entries("#CHAN"), (Strings{"me", "!root", "@op", "dave", "+carol"}));
+    in(":op!o@h MODE #chan -Y root");
+    EXPECT_EQ(entries("#CHAN"), (Strings{"me", "~root", "@op", "dave", "+carol"}));
+    // A later names reply is the server's word: nothing it lists is dropped, no prefix sticks to a nick.
+    in(":srv 353 me = #chan :me ~root @op +carol dave");
+    in(":srv 366 me #chan :End of /NAMES list.");
+    EXPECT_EQ(entries("#CHAN"), (Strings{"me", "~root", "@op", "+carol", "dave"}));
+}
 
 TEST_F(MemberEvents, TheDelayedRefreshShowsTheChangedList)
 {

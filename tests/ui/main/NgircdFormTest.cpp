@@ -140,7 +140,7 @@ TEST_F(NgircdForm, TwoUsersInTheWindows)
     irc.SendKick("#Dawnhall", "Robert", "enough");
     ASSERT_TRUE(until([&] { return entries("#DAWNHALL") == Strings{"@alice"}; })) << dump("#DAWNHALL");
     // Joined after the names reply, Robert has no lasting record in our engine, so no address is known.
-    EXPECT_TRUE(shows("#DAWNHALL", "alice кикнул Robert [] по причине: enough")) << dump("#DAWNHALL");
+    EXPECT_TRUE(shows("#DAWNHALL", "alice кикнул Robert [~bob@127.0.0.1] по причине: enough")) << dump("#DAWNHALL");
 
     bob.SendJoin("#Dawnhall");
     ASSERT_TRUE(until([&] { return entries("#DAWNHALL") == Strings{"@alice", "Robert"}; })) << dump("#DAWNHALL");

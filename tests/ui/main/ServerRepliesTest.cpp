@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(Numerics, ReplyTable, ::testing::ValuesIn(kReplies),
 
 // --- nothing shown ----------------------------------------------------------------------------------------------
 
-TEST_F(ServerReplies, MessageOfTheDayCountsAndErrorsShowNothing)
+TEST_F(ServerReplies, MessageOfTheDayAndCountsShowNothing)
 {
     openWindows();
     activate("#CHAN");
@@ -147,11 +147,6 @@ TEST_F(ServerReplies, MessageOfTheDayCountsAndErrorsShowNothing)
              ":srv 253 me 2 :unknown connection(s)",
              ":srv 254 me 3 :channels formed",
              ":srv 265 me 1 1 :Current local users: 1, Max: 1",
-             ":srv 433 me bob :Nickname already in use",
-             ":srv 401 me nobody :No such nick or channel name",
-             ":srv 403 me #none :No such channel",
-             ":srv 482 me #chan :You are not channel operator",
-             ":srv 421 me FOO :Unknown command",
              ":srv 313 me bob :is an IRC operator",
              ":srv 366 me #chan :End of NAMES list",
              ":srv 368 me #chan :End of channel ban list",
@@ -162,6 +157,34 @@ TEST_F(ServerReplies, MessageOfTheDayCountsAndErrorsShowNothing)
          })
         in(line);
     expectNothingShown();
+}
+
+// What the server refused the user is shown where the user looks, in the colour of server replies, with the
+// server's own words less the own nick; before any window is in view, in the system window.
+TEST_F(ServerReplies, ErrorRepliesShowWhereTheUserLooks)
+{
+    openWindows();
+    activate("#CHAN");
+    for (const char* line : {
+             ":srv 433 me bob :Nickname already in use",
+             ":srv 401 me nobody :No such nick or channel name",
+             ":srv 403 me #none :No such channel",
+             ":srv 482 me #chan :You are not channel operator",
+             ":srv 421 me FOO :Unknown command",
+             ":srv 451 * :You have not registered",
+             ":srv 474 me #banned :Cannot join channel (+b)",
+         })
+        in(line);
+    expectWindow("#CHAN", {"^C4<ts>^C ^C2bob Nickname already in use",
+                           "^C4<ts>^C ^C2nobody No such nick or channel name",
+                           "^C4<ts>^C ^C2#none No such channel",
+                           "^C4<ts>^C ^C2#chan You are not channel operator",
+                           "^C4<ts>^C ^C2FOO Unknown command",
+                           "^C4<ts>^C ^C2You have not registered",
+                           "^C4<ts>^C ^C2#banned Cannot join channel (+b)"});
+    // Still registering: the refused nick is also retried.
+    expectWindow(kSystem, withRegistration({"^C4<ts>^C ^C12-> NICK me_"}));
+    EXPECT_TRUE(shown("bob").empty()) << dump("bob");
 }
 
 TEST_F(ServerReplies, LastUserCountShowsNothingButStillJoinsTheAutoJoinChannel)
