@@ -66,9 +66,9 @@ public:
 private:
     std::string m_prefixModes;
     std::string m_prefixChars;
-    std::string m_listModes;  // always a parameter (b, e, I)
-    std::string m_keyModes;   // always a parameter (k)
-    std::string m_setModes;   // a parameter when set only (l)
+    std::string m_listModes; // always a parameter (b, e, I)
+    std::string m_keyModes;  // always a parameter (k)
+    std::string m_setModes;  // a parameter when set only (l)
     std::string m_chanTypes;
     text::CaseMapping m_caseMapping = text::CaseMapping::Rfc1459;
     int m_nickLen = 0; // 0: not announced

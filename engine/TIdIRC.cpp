@@ -14,8 +14,7 @@ const char* stateName(TIdIRCState s)
     return names[static_cast<int>(s)];
 }
 
-TIdIRC::TIdIRC(morva::Host& host)
-    : TIdTCPClient(host), m_users(this, m_rules.caseMappingPtr()), m_channels(this)
+TIdIRC::TIdIRC(morva::Host& host) : TIdTCPClient(host), m_users(this, m_rules.caseMappingPtr()), m_channels(this)
 {
     Port = 6667;
 }

@@ -82,9 +82,9 @@ using TIdIRCOnNicksInUse  = std::function<void(TIdIRC* Sender, std::string& ANic
 // What the engine tells its host about the connection itself, beyond the server's lines.
 enum class TIdIRCNote
 {
-    LineTooLong,   // a line longer than MaxLineLength was dropped; reading goes on
-    LinkLost,      // the connection ended without the user's disconnect; the text is the reason
-    NicksRefused,  // every nick the retry had was refused; the connection stays open for a /nick
+    LineTooLong,  // a line longer than MaxLineLength was dropped; reading goes on
+    LinkLost,     // the connection ended without the user's disconnect; the text is the reason
+    NicksRefused, // every nick the retry had was refused; the connection stays open for a /nick
 };
 using TIdIRCOnNote = std::function<void(TIdIRC* Sender, TIdIRCNote ANote, const std::string& AText)>;
 

@@ -151,9 +151,8 @@ private:
         for (;;) {
             const bool registered = m_ctx->registered.load();
             const auto now = Clock::now();
-            const auto deadline =
-                m_pingSent ? m_pingSent.value() + std::chrono::milliseconds(m_ctx->keepAliveReplyMs)
-                           : m_lastReceived + std::chrono::milliseconds(idle);
+            const auto deadline = m_pingSent ? m_pingSent.value() + std::chrono::milliseconds(m_ctx->keepAliveReplyMs)
+                                             : m_lastReceived + std::chrono::milliseconds(idle);
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
             // Before registration nothing is checked, but the wait still ends now and then to look again.
             const int wait = registered ? static_cast<int>(left > 0 ? left : 0) : idle;

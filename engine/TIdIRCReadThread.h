@@ -36,7 +36,7 @@ struct TIdIRCReaderContext
     std::size_t maxLength = 16384;
     TIdMaxLineAction action = TIdMaxLineAction::maException;
     std::size_t recvSize = 32768;
-    int keepAliveIdleMs = 0;  // 0: no liveness check
+    int keepAliveIdleMs = 0; // 0: no liveness check
     int keepAliveReplyMs = 0;
     std::atomic<bool> registered{false}; // the liveness check runs only while registered
 

@@ -29,7 +29,9 @@ void TIdIRC::sendRegistration()
     if (!Password.empty())
         SendRaw("PASS " + Password);
     SendRaw("NICK " + m_nick);
-    const std::string local = !m_localAddress.empty() ? m_localAddress : BoundIP.empty() ? net::localAddress() : BoundIP;
+    const std::string local = !m_localAddress.empty() ? m_localAddress
+                              : BoundIP.empty()       ? net::localAddress()
+                                                      : BoundIP;
     SendRaw("USER " + Username + " " + local + " " + (m_serverName.empty() ? local : m_serverName) + " :" + RealName);
 }
 

@@ -39,7 +39,10 @@ private:
     static const NumericRow kNumerics[];
 
     std::string p(int n) const { return std::string(m_t[n]); }
-    bool isMe(std::string_view nick) const { return text::sameNick(nick, m_irc.m_currentNick, m_irc.m_rules.caseMapping()); }
+    bool isMe(std::string_view nick) const
+    {
+        return text::sameNick(nick, m_irc.m_currentNick, m_irc.m_rules.caseMapping());
+    }
     bool own() const { return isMe(m_t.senderNick); }
     TIdIRCChannel* chan(int n) const { return m_irc.m_channels.Get(m_t[n]); }
     std::string fill(const NumericRow& row) const;

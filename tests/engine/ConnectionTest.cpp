@@ -324,3 +324,132 @@ TEST_F(Connection, GarbageFromTheServerNeverStopsTheEngine)
     ASSERT_TRUE(waitEvent("OnReceive\tlast")) << dump().substr(0, 2000);
     EXPECT_TRUE(irc.ReaderRunning());
 }
+
+// --- a link that dies --------------------------------------------------------------------------------------------
+
+// Whatever ends the link, the engine says why once, moves to Disconnected and raises OnDisconnected once.
+TEST_F(Connection, AResetAfterTheWelcomeEndsTheSessionVisibly)
+{
+    connect();
+    server.send(":srv 001 me :Welcome\r\n");
+    ASSERT_TRUE(waitEvent("OnStateChange\tRegistered")) << dump();
+    server.resetClient();
+    ASSERT_TRUE(host.runUntil([&] { return !only("OnNote\tLinkLost").empty(); })) << dump();
+    const std::vector<std::string> notes = only("OnNote");
+    ASSERT_EQ(notes.size(), 1u) << dump();
+    EXPECT_EQ(notes[0].rfind("OnNote\tLinkLost\tSocket Error # 10054", 0), 0u) << notes[0];
+    EXPECT_EQ(only("OnDisconnected").size(), 1u) << dump();
+    EXPECT_EQ(irc.State(), TIdIRCState::Disconnected);
+    EXPECT_FALSE(irc.Connected());
+    EXPECT_TRUE(waitReaderEnd());
+}
+
+// The server's ERROR line is the reason shown; a kill or a ban in it is remembered, so that nobody reconnects.
+TEST_F(Connection, TheServersErrorLineIsTheReasonAndTellsAKillFromAClose)
+{
+    struct Case
+    {
+        const char* error;
+        bool killed;
+    };
+    const Case cases[] = {
+        {"Closing Link: me[127.0.0.1] (Ping timeout: 121 seconds)", false},
+        {"Closing Link: me[127.0.0.1] (Killed (oper (flooding)))", true},
+        {"Closing Link: me[127.0.0.1] (K-Lined)", true},
+        {"You are banned from this server", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        irc.CloseConnection();
+        const int before = server.connections();
+        irc.Connect(10);
+        ASSERT_TRUE(waitReconnected(before));
+        events.clear();
+        server.send(std::string("ERROR :") + c.error + "\r\n");
+        ASSERT_TRUE(waitEvent(std::string("OnUnknownCommand\t!\tERROR\t:") + c.error)) << dump();
+        server.closeClient();
+        ASSERT_TRUE(waitEvent(std::string("OnNote\tLinkLost\t") + c.error)) << dump();
+        EXPECT_EQ(irc.KilledOrBanned(), c.killed);
+    }
+}
+
+// While registered, a quiet link gets our own PING; its answer is nobody's business but ours, and a link that stays
+// quiet after it is dead. A server's PING meanwhile is answered as ever.
+TEST_F(Connection, AQuietLinkIsPingedAndOneThatStaysQuietIsDead)
+{
+    irc.KeepAliveIdleMs = 200;
+    irc.KeepAliveReplyMs = 300;
+    connect();
+    server.send(":srv 001 me :Welcome\r\nPING :from-server\r\n");
+    ASSERT_TRUE(server.waitFor("PONG :from-server\r\n", pump()));
+    ASSERT_TRUE(server.waitFor("PING :MORVA-1\r\n", pump())) << server.received();
+    server.send(":srv PONG srv :MORVA-1\r\n");
+    ASSERT_TRUE(server.waitFor("PING :MORVA-2\r\n", pump())) << server.received();
+    ASSERT_TRUE(host.runUntil([&] { return !only("OnNote").empty(); })) << dump();
+    const std::vector<std::string> notes = only("OnNote");
+    EXPECT_EQ(notes[0].rfind("OnNote\tLinkLost\tPing timeout", 0), 0u) << dump();
+    EXPECT_EQ(irc.State(), TIdIRCState::Disconnected);
+    // Neither our PINGs nor the PONG reached the events or the echo.
+    for (const std::string& e : events)
+        EXPECT_EQ(e.find("MORVA-"), std::string::npos) << e;
+}
+
+// Before registration nothing is pinged: a slow server may take its time with the welcome.
+TEST_F(Connection, NoPingBeforeTheWelcome)
+{
+    irc.KeepAliveIdleMs = 100;
+    irc.KeepAliveReplyMs = 100;
+    connect();
+    host.runFor(400);
+    EXPECT_EQ(server.received().find("PING"), std::string::npos) << server.received();
+    EXPECT_TRUE(irc.Connected());
+}
+
+// A server that stops reading must not hold the UI thread: the write gives up and the link ends.
+TEST_F(Connection, AServerThatStopsReadingEndsTheLinkInsteadOfBlockingTheWrites)
+{
+    irc.WriteTimeoutMs = 300;
+    connect();
+    server.send(":srv 001 me :Welcome\r\n");
+    ASSERT_TRUE(waitEvent("OnStateChange\tRegistered")) << dump();
+    server.pauseReading(true);
+    const std::string text(400, 'x');
+    // Loopback buffers hold some megabytes; well before this bound the writes can go no further.
+    for (int i = 0; i < 200000 && irc.State() == TIdIRCState::Registered; ++i)
+        irc.SendPrivmsg("#c", text);
+    EXPECT_EQ(irc.State(), TIdIRCState::Disconnected);
+    const std::vector<std::string> notes = only("OnNote");
+    ASSERT_EQ(notes.size(), 1u) << dump().substr(0, 2000);
+    EXPECT_EQ(notes[0].rfind("OnNote\tLinkLost\tSocket Error # 10060", 0), 0u) << notes[0];
+    // Later sends are refused quietly, as without a connection.
+    events.clear();
+    irc.SendPrivmsg("#c", "after");
+    EXPECT_TRUE(only("OnSend").empty());
+    server.pauseReading(false);
+}
+
+// A server that refuses every nick gets a few tries, then none: no loop, and the link stays for a /nick.
+TEST_F(Connection, AServerThatRefusesEveryNickGetsABoundedNumberOfTries)
+{
+    connect();
+    std::string last = "me";
+    for (int i = 0; i < 10; ++i) {
+        server.send(":srv 433 * " + last + " :Nickname is already in use\r\n");
+        host.runFor(30);
+        const std::string all = server.received();
+        const std::size_t at = all.rfind("NICK ");
+        const std::string nick = all.substr(at + 5, all.find("\r\n", at) - at - 5);
+        if (nick == last)
+            break;
+        last = nick;
+    }
+    host.runFor(50);
+    const std::string all = server.received();
+    int nicks = 0;
+    for (std::size_t at = all.find("NICK "); at != std::string::npos; at = all.find("NICK ", at + 1))
+        ++nicks;
+    EXPECT_EQ(nicks, 6) << all;
+    const std::vector<std::string> note = {"OnNote\tNicksRefused\tme3"};
+    EXPECT_EQ(only("OnNote"), note) << dump();
+    EXPECT_TRUE(irc.Connected());
+}

@@ -314,3 +314,62 @@ TEST_F(Parser, ALineEndInsideACtcpQueryCannotInjectACommand)
     irc.WriteLine(std::string("A\nB\0C", 5));
     ASSERT_TRUE(server.waitFor("A B C\r\n", pump()));
 }
+
+// Mode lines pair a parameter only with a letter that takes one, by the server's rules or the defaults; every
+// status mode of PREFIX is a flag of the member.
+TEST_F(Parser, ModeLinesFollowTheServersRules)
+{
+    struct Case
+    {
+        const char* name;
+        const char* isupport; // 005 tokens, or ""
+        const char* names;
+        const char* mode;
+        const char* channel; // the channel dump afterwards
+    };
+    const Case cases[] = {
+        {"moderated and voice", "", "carol", "+mv carol", "Channel\t#c\t\t32\t0\t\tcarol:2"},
+        {"key taken, op given", "", "b", "-k+o secret b", "Channel\t#c\t\t0\t0\t\tb:1"},
+        {"half-op and voice", "", "a b", "+hv a b", "Channel\t#c\t\t0\t0\t\ta:4\tb:2"},
+        {"limit off takes none", "", "b", "-l+v b", "Channel\t#c\t\t0\t0\t\tb:2"},
+        {"except list then op", "", "b", "+eo *!*@x b", "Channel\t#c\t\t0\t0\t\tb:1"},
+        {"owner and admin", "", "a", "+qa a a", "Channel\t#c\t\t0\t0\t\ta:24"},
+        {"key and limit set", "", "b", "+kl pw 10", "Channel\t#c\t\t192\t10\tpw\tb:0"},
+        {"no half-op on this server", "PREFIX=(ov)@+ CHANMODES=b,k,l,imnpst", "a b", "+hv a b",
+         "Channel\t#c\t\t0\t0\t\ta:2\tb:0"},
+        {"a mode of its own takes a parameter", "CHANMODES=beIq,k,lf,imnpst", "a", "+fv 5:10 a",
+         "Channel\t#c\t\t0\t0\t\ta:2"},
+        {"a status of its own", "PREFIX=(Yov)!@+", "!a b", "+Y b", "Channel\t#c\t\t0\t0\t\ta:32\tb:32"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        irc.CloseConnection();
+        const int before = server.connections();
+        irc.Connect(10);
+        ASSERT_TRUE(waitReconnected(before));
+        if (*c.isupport)
+            irc.InjectLine(std::string(":srv 005 me ") + c.isupport + " :are supported");
+        irc.InjectLine(":srv 001 me :Welcome");
+        irc.InjectLine(":me!i@h JOIN #c");
+        irc.InjectLine(std::string(":srv 353 me = #c :") + c.names);
+        irc.InjectLine(":srv 366 me #c :End of /NAMES list.");
+        irc.InjectLine(std::string(":op!o@h MODE #c ") + c.mode);
+        EXPECT_EQ(probe::channelDump(irc, "#c"), c.channel);
+    }
+}
+
+// Nicks and channels compare by the server's case mapping: rfc1459 until it says otherwise.
+TEST_F(Parser, CaseMappingDecidesWhichNicksAreTheSame)
+{
+    irc.InjectLine(":me!i@h JOIN #c[1]");
+    irc.InjectLine(":srv 353 me = #c[1] :[a]\\ \xC2\xE0\xF1\xFF"); // Вася
+    EXPECT_NE(irc.Users().FindUser("{A}|"), nullptr);
+    EXPECT_NE(irc.Users().FindUser("\xE2\xC0\xD1\xDF"), nullptr); // вАСЯ: the code page's letters fold under any
+    EXPECT_NE(irc.Channels().Get("#C{1}"), nullptr);
+    irc.InjectLine(":srv 005 me CASEMAPPING=ascii :are supported");
+    EXPECT_EQ(irc.Users().FindUser("{A}|"), nullptr);
+    EXPECT_NE(irc.Users().FindUser("[A]\\"), nullptr);
+    EXPECT_EQ(irc.Channels().Get("#C{1}"), nullptr);
+    EXPECT_NE(irc.Channels().Get("#C[1]"), nullptr);
+    EXPECT_NE(irc.Users().FindUser("\xE2\xC0\xD1\xDF"), nullptr);
+}

@@ -81,9 +81,9 @@ TEST_F(Records, NamesWordsAndTheirFlags)
         const char* stored;
     };
     // Without a 005 the five prefixes ~&@%+ apply; several in a row are multi-prefix; none stays in the nick.
-    const Case cases[] = {{"@a", "a:1"},  {"+b", "b:2"},   {"c", "c:0"},   {"@+x", "x:3"},  {"@y+", "y:3"},
-                          {"%z", "z:4"},  {"~q", "q:16"},  {"&p", "p:8"},  {"~@v", "v:17"}, {"@", ""},
-                          {"~&@%+all", "all:31"}};
+    const Case cases[] = {{"@a", "a:1"},   {"+b", "b:2"}, {"c", "c:0"},          {"@+x", "x:3"},
+                          {"@y+", "y:3"},  {"%z", "z:4"}, {"~q", "q:16"},        {"&p", "p:8"},
+                          {"~@v", "v:17"}, {"@", ""},     {"~&@%+all", "all:31"}};
     for (const Case& c : cases) {
         TIdIRCChannel* ch = irc.Channels().Add("#t");
         ch->AddMember(c.word, "");

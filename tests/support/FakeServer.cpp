@@ -97,7 +97,7 @@ void FakeServer::run()
             if (m_quit)
                 return;
             listenFd = m_listen;
-            clientFd = m_peerClosed ? -1 : m_client;
+            clientFd = m_peerClosed || m_paused ? -1 : m_client;
         }
         p[n++] = {m_wake[0], POLLIN, 0};
         if (listenFd >= 0)
@@ -166,6 +166,25 @@ void FakeServer::closeClient()
     // The server thread sees the end of the link and keeps the descriptor until the next client replaces it.
     if (m_client >= 0)
         ::shutdown(m_client, SHUT_RDWR);
+}
+
+void FakeServer::resetClient()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_client == -1)
+        return;
+    // No lingering: the close sends a reset instead of the orderly end.
+    linger l{1, 0};
+    ::setsockopt(m_client, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+    ::close(m_client);
+    m_client = -1;
+    m_peerClosed = true;
+}
+
+void FakeServer::pauseReading(bool paused)
+{
+    std::lock_guard lock(m_mutex);
+    m_paused = paused;
 }
 
 void FakeServer::stopListening()

@@ -42,6 +42,10 @@ public:
     void send(std::string_view bytes);
     // Closes the current client's link (an orderly close).
     void closeClient();
+    // Drops the current client's link with a reset, as a crashed server or a broken route does.
+    void resetClient();
+    // While paused, nothing more is read from the client: its writes pile up until they can go no further.
+    void pauseReading(bool paused);
     // Stops accepting: later connects are refused.
     void stopListening();
 
@@ -55,6 +59,7 @@ private:
     std::mutex m_mutex;
     SocketHandle m_client = SocketHandle(-1);
     bool m_peerClosed = false;
+    bool m_paused = false;
     int m_connections = 0;
     std::string m_received;
     bool m_quit = false;

@@ -124,7 +124,7 @@ void FakeServer::run()
             if (m_quit)
                 return;
             listenFd = m_listen;
-            clientFd = m_peerClosed ? kNone : m_client;
+            clientFd = m_peerClosed || m_paused ? kNone : m_client;
         }
         p[n++] = {static_cast<SOCKET>(m_wake[0]), POLLRDNORM, 0};
         if (listenFd != kNone)
@@ -187,6 +187,25 @@ void FakeServer::closeClient()
     // The server thread sees the end of the link and keeps the socket until the next client replaces it.
     if (m_client != kNone)
         ::shutdown(static_cast<SOCKET>(m_client), SD_BOTH);
+}
+
+void FakeServer::resetClient()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_client == kNone)
+        return;
+    // No lingering: the close sends a reset instead of the orderly end.
+    linger l{1, 0};
+    ::setsockopt(static_cast<SOCKET>(m_client), SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&l), sizeof l);
+    ::closesocket(static_cast<SOCKET>(m_client));
+    m_client = kNone;
+    m_peerClosed = true;
+}
+
+void FakeServer::pauseReading(bool paused)
+{
+    std::lock_guard lock(m_mutex);
+    m_paused = paused;
 }
 
 void FakeServer::stopListening()

@@ -48,9 +48,9 @@ Ngircd::Ngircd()
         return;
     m_dir = tmpl;
     m_port = freeLoopbackPort();
-    const std::string conf = m_dir + "/ngircd.conf";
+    m_conf = m_dir + "/ngircd.conf";
     {
-        std::ofstream f(conf);
+        std::ofstream f(m_conf);
         f << "[Global]\n"
           << "Name = " << kName << "\n"
           << "Info = MORVA test server\n"
@@ -61,6 +61,14 @@ Ngircd::Ngircd()
           << "[Limits]\nMaxNickLength = 30\nPingTimeout = 120\nPongTimeout = 20\nMaxConnectionsIP = 0\n"
           << "[Options]\nPAM = no\nDNS = no\nIdent = no\nSyslog = no\n";
     }
+    start();
+}
+
+bool Ngircd::start()
+{
+    if (m_pid > 0 || m_conf.empty())
+        return m_ok;
+    const std::string& conf = m_conf;
     const pid_t pid = ::fork();
     if (pid == 0) {
         // Keep the test's output clean; the server's own chatter goes to a file in its folder.
@@ -76,10 +84,21 @@ Ngircd::Ngircd()
         if (!m_ok)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+    return m_ok;
 }
 
 Ngircd::~Ngircd()
 {
+    stop();
+    if (!m_dir.empty()) {
+        const std::string cmd = "rm -rf '" + m_dir + "'";
+        [[maybe_unused]] int rc = std::system(cmd.c_str());
+    }
+}
+
+void Ngircd::stop()
+{
+    m_ok = false;
     if (m_pid > 0) {
         ::kill(m_pid, SIGTERM);
         int status = 0;
@@ -94,10 +113,7 @@ Ngircd::~Ngircd()
             ::kill(m_pid, SIGKILL);
             ::waitpid(m_pid, &status, 0);
         }
-    }
-    if (!m_dir.empty()) {
-        const std::string cmd = "rm -rf '" + m_dir + "'";
-        [[maybe_unused]] int rc = std::system(cmd.c_str());
+        m_pid = -1;
     }
 }
 

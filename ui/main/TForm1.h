@@ -327,8 +327,8 @@ private:
     bool m_connecting = false;
     bool m_disconnecting = false; // the disconnect command runs; closing its windows lets other clicks in
     QTimer m_reconnectTimer;
-    int m_reconnectDelay = 0;  // seconds of the wait now running or next
-    bool m_rejoinDue = false;  // registered again after a loss: the open channels are joined again
+    int m_reconnectDelay = 0; // seconds of the wait now running or next
+    bool m_rejoinDue = false; // registered again after a loss: the open channels are joined again
     std::vector<std::pair<std::string, std::string>> m_rejoinKeys; // channel, key, as the engine knew them
 
     QWidget* m_frame = nullptr;

@@ -119,7 +119,8 @@ void TForm1::scheduleReconnect()
     if (m_reconnectDelay <= 0)
         m_reconnectDelay = reconnectFirstDelay;
     const ConnectionWords& w = connectionWords();
-    showIn(words().system, cat({kHead, timeStamp(), kAlert, w.reconnectIn, text::toString(m_reconnectDelay), w.seconds}));
+    showIn(words().system,
+           cat({kHead, timeStamp(), kAlert, w.reconnectIn, text::toString(m_reconnectDelay), w.seconds}));
     m_reconnectTimer.start(m_reconnectDelay * 1000);
 }
 

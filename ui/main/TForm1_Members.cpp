@@ -203,8 +203,8 @@ void TForm1::IdIRC1ChannelMode(TIdIRC* /*Sender*/, TIdIRCUser* AUser, TIdIRCChan
             const int e = FindNickEntry(m.param, channel);
             if (e < 0 || !list)
                 continue;
-            auto it = std::find_if(held.begin(), held.end(),
-                                   [&](const auto& h) { return text::sameText(h.first, m.param); });
+            auto it =
+                std::find_if(held.begin(), held.end(), [&](const auto& h) { return text::sameText(h.first, m.param); });
             const char shown = !(*list)[e].empty() && PrefixRank((*list)[e].front()) > 0 ? (*list)[e].front() : '\0';
             if (it == held.end()) {
                 std::uint32_t bits = 0;

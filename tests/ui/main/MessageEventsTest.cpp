@@ -125,9 +125,9 @@ TEST_F(MessageEvents, PrivateQueryGoesToTheSystemWindowWithTheReplyEcho)
 {
     in(":bob!b@h PRIVMSG me :^AVERSION^A");
     ASSERT_TRUE(server.waitFor("NOTICE bob :\x01VERSION ", pump()));
-    expectWindow(kSystem, {"^C4<ts>^C ^C12-> NICK me", "^C4<ts>^C ^C12-> USER ident 127.0.0.1 127.0.0.1 :Real Name",
-                           "^C4<ts> ^C4bob^C9 :: ^C4^AVERSION^A",
-                           "^C4<ts>^C ^C12-> NOTICE bob :^AVERSION MORVA v3.7^A"});
+    expectWindow(kSystem,
+                 {"^C4<ts>^C ^C12-> NICK me", "^C4<ts>^C ^C12-> USER ident 127.0.0.1 127.0.0.1 :Real Name",
+                  "^C4<ts> ^C4bob^C9 :: ^C4^AVERSION^A", "^C4<ts>^C ^C12-> NOTICE bob :^AVERSION MORVA v3.7^A"});
     EXPECT_EQ(tabs(), Strings{"Система"});
     EXPECT_TRUE(popups().empty());
 }

@@ -65,6 +65,31 @@ protected:
                 out.push_back(text::toUtf8(e));
         return out;
     }
+    bool showsStart(std::string_view utf8Name, const std::string& start) const
+    {
+        const Strings s = shown(utf8Name);
+        return std::any_of(s.begin(), s.end(), [&](const std::string& l) { return l.rfind(start, 0) == 0; });
+    }
+    int count(std::string_view utf8Name, const std::string& line) const
+    {
+        const Strings s = shown(utf8Name);
+        return static_cast<int>(std::count(s.begin(), s.end(), line));
+    }
+    // Connects as alice with the stored-settings path the connect button takes, and waits for the auto-join.
+    void connectAlice()
+    {
+        form->reconnectFirstDelay = 1;
+        form->reconnectMaxDelay = 2;
+        TForm1::ConnectionSettings c;
+        c.host = "127.0.0.1";
+        c.port = server.port();
+        c.nick = "alice";
+        c.ident = "alice";
+        c.realName = "Alice";
+        form->setConnectionSettings(c);
+        form->ToolButton1Click();
+        ASSERT_TRUE(until([&] { return entries("#DAWNHALL") == Strings{"@alice"}; })) << dump("Система");
+    }
     std::string dump(std::string_view utf8Name) const
     {
         std::string s;
@@ -154,6 +179,82 @@ TEST_F(NgircdForm, TwoUsersInTheWindows)
     form->sPageControl1->setCurrentIndex(1);
     ASSERT_EQ(form->sListBox1->count(), 1);
     EXPECT_EQ(form->sListBox1->item(0)->text(), QStringLiteral("@alice"));
+}
+
+// The server goes away: the user is told at once, the nick lists empty, the client tries again with a growing wait,
+// and once the server is back the open channels are joined again, the keyed one with its key, in the same tabs.
+TEST_F(NgircdForm, ALostLinkIsSaidAndHealedByAReconnectThatRejoins)
+{
+    create();
+    connectAlice();
+    form->FindMemo(text::fromUtf8("#OTHER"));
+    form->IdIRC1.SendJoin("#other");
+    ASSERT_TRUE(until([&] { return entries("#OTHER") == Strings{"@alice"}; })) << dump("#OTHER");
+    form->IdIRC1.SendMode("#other", "+k", "sekrit");
+    ASSERT_TRUE(until([&] {
+        const TIdIRCChannel* c = form->IdIRC1.Channels().Get("#other");
+        return c && c->Key() == "sekrit";
+    }));
+
+    server.stop();
+    ASSERT_TRUE(until([&] { return showsStart("Система", "Соединение с сервером потеряно: "); })) << dump("Система");
+    EXPECT_TRUE(entries("#OTHER").empty());
+    EXPECT_TRUE(entries("#DAWNHALL").empty());
+    EXPECT_TRUE(shows("Система", "Переподключение через 1 с...")) << dump("Система");
+    // The first try finds nobody and the wait doubles.
+    ASSERT_TRUE(until([&] { return shows("Система", "Переподключение через 2 с..."); }, 8000)) << dump("Система");
+
+    ASSERT_TRUE(server.start());
+    ASSERT_TRUE(until([&] { return entries("#OTHER") == Strings{"@alice"}; }, 10000)) << dump("Система");
+    ASSERT_TRUE(until([&] { return entries("#DAWNHALL") == Strings{"@alice"}; })) << dump("Система");
+    EXPECT_TRUE(shows("Система", "-> JOIN #OTHER sekrit")) << dump("Система");
+    EXPECT_EQ(count("Система", "-> JOIN #Dawnhall"), 2) << dump("Система");
+    EXPECT_TRUE(shows("#OTHER", "Переподключено, снова вход на канал")) << dump("#OTHER");
+    Strings tabs;
+    for (int i = 0; i < form->sPageControl1->count(); ++i)
+        tabs.push_back(form->sPageControl1->tabText(i).toStdString());
+    EXPECT_EQ(tabs, (Strings{"Система", "#DAWNHALL", "#OTHER"}));
+    EXPECT_FALSE(form->reconnectPending());
+}
+
+// Disconnect during the wait calls the reconnect off; Connect during it connects at once.
+TEST_F(NgircdForm, TheUserCancelsTheWaitingReconnect)
+{
+    create();
+    connectAlice();
+    server.stop();
+    ASSERT_TRUE(until([&] { return form->reconnectPending(); })) << dump("Система");
+    form->ToolButton2Click();
+    EXPECT_FALSE(form->reconnectPending());
+    ASSERT_TRUE(server.start());
+    QTest::qWait(1500);
+    EXPECT_FALSE(form->IdIRC1.Connected()) << dump("Система");
+
+    // Lost again with reconnecting on: Connect does not wait for the timer.
+    form->ToolButton1Click();
+    ASSERT_TRUE(until([&] { return form->IdIRC1.State() == TIdIRCState::Registered; })) << dump("Система");
+    server.stop();
+    ASSERT_TRUE(until([&] { return form->reconnectPending(); })) << dump("Система");
+    ASSERT_TRUE(server.start());
+    form->ToolButton1Click();
+    EXPECT_FALSE(form->reconnectPending());
+    ASSERT_TRUE(until([&] { return form->IdIRC1.State() == TIdIRCState::Registered; })) << dump("Система");
+}
+
+// With "Reconnect" off in the settings, a lost link is said and nothing more happens.
+TEST_F(NgircdForm, NoReconnectWhenTurnedOff)
+{
+    setStored("Reconnect", QStringLiteral("0"));
+    create();
+    EXPECT_FALSE(form->connectionSettings().reconnect);
+    connectAlice(); // its settings have reconnecting on: off again, as stored
+    TForm1::ConnectionSettings c = form->connectionSettings();
+    c.reconnect = false;
+    form->setConnectionSettings(c);
+    server.stop();
+    ASSERT_TRUE(until([&] { return showsStart("Система", "Соединение с сервером потеряно: "); })) << dump("Система");
+    EXPECT_FALSE(form->reconnectPending());
+    EXPECT_FALSE(showsStart("Система", "Переподключение")) << dump("Система");
 }
 
 } // namespace

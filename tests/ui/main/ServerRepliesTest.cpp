@@ -176,12 +176,9 @@ TEST_F(ServerReplies, ErrorRepliesShowWhereTheUserLooks)
          })
         in(line);
     expectWindow("#CHAN", {"^C4<ts>^C ^C2bob Nickname already in use",
-                           "^C4<ts>^C ^C2nobody No such nick or channel name",
-                           "^C4<ts>^C ^C2#none No such channel",
-                           "^C4<ts>^C ^C2#chan You are not channel operator",
-                           "^C4<ts>^C ^C2FOO Unknown command",
-                           "^C4<ts>^C ^C2You have not registered",
-                           "^C4<ts>^C ^C2#banned Cannot join channel (+b)"});
+                           "^C4<ts>^C ^C2nobody No such nick or channel name", "^C4<ts>^C ^C2#none No such channel",
+                           "^C4<ts>^C ^C2#chan You are not channel operator", "^C4<ts>^C ^C2FOO Unknown command",
+                           "^C4<ts>^C ^C2You have not registered", "^C4<ts>^C ^C2#banned Cannot join channel (+b)"});
     // Still registering: the refused nick is also retried.
     expectWindow(kSystem, withRegistration({"^C4<ts>^C ^C12-> NICK me_"}));
     EXPECT_TRUE(shown("bob").empty()) << dump("bob");
