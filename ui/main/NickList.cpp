@@ -8,8 +8,9 @@ namespace morva {
 
 int NickList::IndexOf(std::string_view entry) const
 {
+    const text::CaseMapping mapping = NickCaseMapping();
     for (std::size_t i = 0; i < m_entries.size(); ++i)
-        if (text::sameText(m_entries[i], entry))
+        if (text::sameNick(m_entries[i], entry, mapping))
             return static_cast<int>(i);
     return -1;
 }

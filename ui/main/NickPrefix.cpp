@@ -39,6 +39,11 @@ std::string_view StatusPrefixes()
     return g_ascending;
 }
 
+text::CaseMapping NickCaseMapping()
+{
+    return rules().caseMapping();
+}
+
 char ModePrefix(char letter)
 {
     return rules().prefixOfMode(letter);

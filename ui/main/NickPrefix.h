@@ -1,6 +1,8 @@
 // Status prefixes of nick list entries: the mode letters they stand for, their ranks, and stripping them.
 #pragma once
 
+#include "text/Cp1251.h"
+
 #include <string>
 #include <string_view>
 
@@ -13,6 +15,8 @@ class ServerRules;
 void SetPrefixRules(const ServerRules* rules);
 // The prefixes by ascending rank ("+%@&~" by default).
 std::string_view StatusPrefixes();
+// How the server folds nicks (rfc1459 until it says otherwise).
+text::CaseMapping NickCaseMapping();
 
 // The prefix of a channel mode letter (q "~", a "&", o "@", h "%", v "+" by default); '\0' for any other letter.
 char ModePrefix(char letter);
