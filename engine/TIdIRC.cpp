@@ -2,6 +2,7 @@
 #include "engine/TIdIRC.h"
 
 #include "engine/IdExceptions.h"
+#include "engine/MessageTags.h"
 #include "engine/TIdIRCReadThread.h"
 
 #include <string>
@@ -78,6 +79,11 @@ void TIdIRC::beginSession()
     m_keepAliveToken.clear();
     m_serverError.clear();
     m_killed = false;
+    m_capOffered.clear();
+    m_caps.clear();
+    m_capRequests = 0;
+    m_capEnded = false;
+    m_saslRunning = false;
 }
 
 void TIdIRC::linkLost(const std::string& reason)
@@ -221,6 +227,18 @@ void TIdIRC::InjectLine(std::string_view line)
         return;
     if (OnReceive)
         OnReceive(this, m_lastLine);
+    // Tags go before the tokenizer sees the line, so that every handler reads the line it was written for.
+    m_lineTime.reset();
+    m_lineTags.clear();
+    if (line.front() == '@') {
+        std::string_view tags;
+        line = splitTags(line, tags);
+        m_lineTags.assign(tags);
+        if (const auto time = tagValue(tags, "time"))
+            m_lineTime = parseServerTime(*time);
+        if (line.empty())
+            return;
+    }
     parseLine(line);
 }
 

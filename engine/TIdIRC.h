@@ -10,6 +10,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -85,6 +86,9 @@ enum class TIdIRCNote
     LineTooLong,  // a line longer than MaxLineLength was dropped; reading goes on
     LinkLost,     // the connection ended without the user's disconnect; the text is the reason
     NicksRefused, // every nick the retry had was refused; the connection stays open for a /nick
+    SaslDone,     // logged in to the account (the text names it)
+    SaslFailed,   // the server refused the login; the text is its reason
+    StsPolicy,    // the server asks for TLS: the text is its policy value ("port=6697,duration=...")
 };
 using TIdIRCOnNote = std::function<void(TIdIRC* Sender, TIdIRCNote ANote, const std::string& AText)>;
 
@@ -193,6 +197,18 @@ public:
     int KeepAliveReplyMs = 60000;
     // How many nicks the registration tries after the configured one before it stops and waits for the user.
     int MaxNickTries = 5;
+    // Logging in while registering: SASL PLAIN with the account and its password, or EXTERNAL (the client
+    // certificate) when SaslExternal is set. With SaslRequired a failed login ends the connection.
+    std::string SaslAccount;
+    std::string SaslPassword;
+    bool SaslExternal = false;
+    bool SaslRequired = false;
+    // The capabilities the server granted this connection.
+    bool CapEnabled(std::string_view cap) const;
+    const std::vector<std::string>& EnabledCaps() const { return m_caps; }
+    // The tags of the line being handled and its server time (ms since 1970 UTC), while its events run.
+    std::string_view LineTags() const { return m_lineTags; }
+    std::optional<std::int64_t> LineTime() const { return m_lineTime; }
     TIdIRCOnNote OnNote;
 
     // Automatic CTCP replies allowed within CtcpReplyWindowMs; further queries get none.
@@ -228,6 +244,13 @@ private:
     std::string nextNick();
     // 005: the server's rules; the indexes follow a change of case mapping.
     void applyServerRules(const std::vector<std::string_view>& tokens);
+    // Capability negotiation and SASL (TIdIRC_Cap.cpp), driven by the parser.
+    void capLine(std::string_view sub, std::string_view list, bool more);
+    void capRequestWanted(std::string_view offered);
+    void capEnd();
+    void saslStart();
+    void saslContinue();
+    void saslResult(int code, const std::string& text);
     void sendRegistration();
     void startReader();
     void stopReader();
@@ -256,6 +279,14 @@ private:
     std::uint64_t m_keepAliveCount = 0;
     std::string m_serverError;
     bool m_killed = false;
+    // IRCv3 state of this connection.
+    std::string m_capOffered;        // the LS lines so far
+    std::vector<std::string> m_caps; // granted
+    int m_capRequests = 0;           // REQs without an answer yet
+    bool m_capEnded = false;         // CAP END sent, or no negotiation going on
+    bool m_saslRunning = false;
+    std::string m_lineTags;
+    std::optional<std::int64_t> m_lineTime;
 
     // The list accumulator of OnList.
     std::vector<std::string> m_listChans;

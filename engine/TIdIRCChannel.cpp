@@ -111,6 +111,11 @@ void TIdIRCChannel::AddMember(std::string_view name, std::string_view address)
         name.remove_suffix(1);
         flags |= mfVoice;
     }
+    // With userhost-in-names a word is nick!user@host.
+    if (const std::size_t bang = name.find('!'); bang != std::string_view::npos) {
+        address = name.substr(bang + 1);
+        name = name.substr(0, bang);
+    }
     if (name.empty())
         return;
     // One lookup tells a member already listed and makes the place of a new one.

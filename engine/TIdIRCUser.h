@@ -20,6 +20,20 @@ public:
     const std::string& Address() const { return m_address; }
     const std::string& Reason() const { return m_reason; }
     void SetReason(std::string reason) { m_reason = std::move(reason); }
+    // What the server tells of the user beyond the prefix, where it announces it (account-notify, away-notify,
+    // extended-join, setname): the account logged in to ("" none known), the away text, the real name.
+    const std::string& Account() const { return m_account; }
+    void SetAccount(std::string account) { m_account = std::move(account); }
+    bool Away() const { return m_away; }
+    const std::string& AwayText() const { return m_awayText; }
+    void SetAway(bool away, std::string text)
+    {
+        m_away = away;
+        m_awayText = std::move(text);
+    }
+    const std::string& RealName() const { return m_realName; }
+    void SetRealName(std::string name) { m_realName = std::move(name); }
+    void SetAddress(std::string address) { m_address = std::move(address); }
     int RefCount() const { return m_refCount; }
 
 private:
@@ -32,6 +46,10 @@ private:
     std::string m_nick;
     std::string m_address;
     std::string m_reason;
+    std::string m_account;
+    std::string m_awayText;
+    std::string m_realName;
+    bool m_away = false;
     int m_refCount = 1;
     std::uint64_t m_seq; // creation order, so that the first match of a nick is the oldest record
 };

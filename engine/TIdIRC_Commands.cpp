@@ -23,9 +23,12 @@ void TIdIRC::SendRaw(const std::string& line)
     }
 }
 
-// PASS <password>, NICK <nick>, USER <ident> <local address> <server or local address> :<real name>
+// CAP LS 302, PASS <password>, NICK <nick>, USER <ident> <local address> <server or local address> :<real name>
 void TIdIRC::sendRegistration()
 {
+    // Capabilities first; the classic lines follow at once. A server that knows CAP holds the registration until
+    // CAP END, one that does not answers 421 and registers as ever.
+    SendRaw("CAP LS 302");
     if (!Password.empty())
         SendRaw("PASS " + Password);
     SendRaw("NICK " + m_nick);

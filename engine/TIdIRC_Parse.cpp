@@ -65,9 +65,16 @@ private:
     void wallops();
     void topic();
     void serverError();
+    void cap();
+    void authenticate();
+    void awayNotify();
+    void account();
+    void chghost();
+    void setname();
 
     void welcome(int);
     void isupport(int);
+    void sasl(int);
     void registered(int);
     void away(int);
     void unaway(int);
@@ -114,6 +121,12 @@ const TIdIRCParser::CommandRow TIdIRCParser::kCommands[] = {
     {"WALLOPS", &TIdIRCParser::wallops},  // :n!u@h WALLOPS :<text>
     {"TOPIC",   &TIdIRCParser::topic},    // :n!u@h TOPIC <channel> :<topic>
     {"ERROR",   &TIdIRCParser::serverError}, // ERROR :Closing Link: <host> (<reason>)
+    {"CAP",     &TIdIRCParser::cap},      // :srv CAP <me|*> <LS|ACK|NAK|NEW|DEL> [*] :<caps>
+    {"AUTHENTICATE", &TIdIRCParser::authenticate}, // AUTHENTICATE +
+    {"AWAY",    &TIdIRCParser::awayNotify}, // :n!u@h AWAY [:<text>]
+    {"ACCOUNT", &TIdIRCParser::account},  // :n!u@h ACCOUNT <account|*>
+    {"CHGHOST", &TIdIRCParser::chghost},  // :n!u@h CHGHOST <user> <host>
+    {"SETNAME", &TIdIRCParser::setname},  // :n!u@h SETNAME :<real name>
 };
 
 #define P(...) {__VA_ARGS__}
@@ -178,6 +191,7 @@ const TIdIRCParser::NumericRow TIdIRCParser::kNumerics[] = {
     {392, 395, "USERS",    nullptr,                                             P(2),           nullptr,          nullptr},
     {401, 502, nullptr,    nullptr,                                             P(),            H(error),         nullptr},
     {614, 614, "WHOIS",    nullptr,                                             P(3),           nullptr,          nullptr},
+    {900, 908, nullptr,    nullptr,                                             P(),            H(sasl),          nullptr},
 };
 #undef P
 #undef H
@@ -239,6 +253,11 @@ void TIdIRCParser::dispatch()
     }
     if (const auto code = text::toInt(m_t.command); code && *code >= 0) {
         numeric(*code);
+        return;
+    }
+    // ":n!u@h AWAY" alone has no blank after its command word, which the tokenizer reads as a command-less line.
+    if (m_t.command.empty() && m_t.content == "AWAY") {
+        awayNotify();
         return;
     }
     for (const CommandRow& row : kCommands) {
@@ -336,6 +355,11 @@ void TIdIRCParser::join()
         if (TIdIRCChannel* again = chan(2); again && m_irc.OnJoined)
             m_irc.OnJoined(&m_irc, again);
         return;
+    }
+    // extended-join: JOIN <channel> <account|*> :<real name>
+    if (!m_t[3].empty()) {
+        m_user->SetAccount(m_t[3] == "*" ? std::string() : p(3));
+        m_user->SetRealName(p(4));
     }
     // A JOIN to a channel we do not track updates nothing and is still reported, without a channel.
     TIdIRCChannel* c = chan(2);
@@ -481,7 +505,60 @@ void TIdIRCParser::serverError()
         m_irc.OnUnknownCommand(&m_irc, m_user, std::string(m_t.command), std::string(m_t.content));
 }
 
+// :srv CAP <me|*> LS * :<caps>  (more to come)   :srv CAP <me|*> ACK :<caps>
+void TIdIRCParser::cap()
+{
+    const std::string_view sub = m_t[3];
+    const bool more = m_t[4] == "*" && !m_t[5].empty();
+    m_irc.capLine(sub, more ? m_t[5] : m_t[4], more);
+}
+
+// AUTHENTICATE +
+void TIdIRCParser::authenticate()
+{
+    if (m_t[2] == "+")
+        m_irc.saslContinue();
+}
+
+// :n!u@h AWAY :<text> (away) or :n!u@h AWAY (back)
+void TIdIRCParser::awayNotify()
+{
+    // Back: no text (and, read as a command-less line, no command word either).
+    const std::string text = m_t.command.empty() ? std::string() : p(2);
+    m_user->SetAway(!text.empty(), text);
+}
+
+// :n!u@h ACCOUNT <account>, "*" when logged out
+void TIdIRCParser::account()
+{
+    m_user->SetAccount(m_t[2] == "*" ? std::string() : p(2));
+}
+
+// :n!old@host CHGHOST <newuser> <newhost>
+void TIdIRCParser::chghost()
+{
+    if (!m_t[2].empty() && !m_t[3].empty())
+        m_user->SetAddress(p(2) + "@" + p(3));
+}
+
+// :n!u@h SETNAME :<real name>
+void TIdIRCParser::setname()
+{
+    m_user->SetRealName(p(2));
+}
+
 // --- numerics --------------------------------------------------------------------------------------------------
+
+// :srv 900 <me> <nick!u@h> <account> :You are now logged in as <account>; 903 success; 902, 904-907 failure
+void TIdIRCParser::sasl(int code)
+{
+    if (code == 900)
+        m_irc.saslResult(code, p(4));
+    else if (code == 902 || (code >= 903 && code <= 907))
+        m_irc.saslResult(code, p(3));
+    else if (m_irc.OnUnknownCommand)
+        m_irc.OnUnknownCommand(&m_irc, m_user, std::string(m_t.command), std::string(m_t.content));
+}
 
 // :srv 001 <me> :Welcome ... The target is the nick the server registered us under, which may not be the one we
 // asked for (shortened, or changed by the server).
@@ -646,6 +723,9 @@ void TIdIRCParser::error(int code)
 {
     if (m_irc.OnError)
         m_irc.OnError(&m_irc, m_user, std::string(m_t.command), std::string(m_t.content));
+    // A server without capabilities answers our CAP LS so; it registers as ever.
+    if (code == 421 && m_t[3] == "CAP")
+        m_irc.m_capEnded = true;
     // No nick given, a nick the server will not take, one in use, colliding or held: the next one is tried.
     if ((code == 431 || code == 432 || code == 433 || code == 436 || code == 437) &&
         m_irc.m_state == TIdIRCState::Registering)

@@ -98,11 +98,11 @@ TEST_F(EngineFixture, IdentityChangesTakeEffectAtTheNextRegistration)
     irc.Username = "other";
     irc.RealName = "Other Name";
     irc.Password = "pw";
-    EXPECT_EQ(server.received(), "NICK me\r\nUSER ident 127.0.0.1 127.0.0.1 :Real Name\r\n");
+    EXPECT_EQ(server.received(), "CAP LS 302\r\nNICK me\r\nUSER ident 127.0.0.1 127.0.0.1 :Real Name\r\n");
     irc.CloseConnection();
     const int before = server.connections();
     irc.Connect(10);
     ASSERT_TRUE(waitReconnected(before));
     ASSERT_TRUE(server.waitFor(":Other Name\r\n", pump()));
-    EXPECT_EQ(server.received(), "PASS pw\r\nNICK me\r\nUSER other 127.0.0.1 127.0.0.1 :Other Name\r\n");
+    EXPECT_EQ(server.received(), "CAP LS 302\r\nPASS pw\r\nNICK me\r\nUSER other 127.0.0.1 127.0.0.1 :Other Name\r\n");
 }

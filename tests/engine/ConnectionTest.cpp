@@ -9,7 +9,7 @@ using Connection = EngineFixture;
 TEST_F(Connection, RegistersWithoutPasswordUsingTheLocalAddressTwice)
 {
     connect();
-    EXPECT_EQ(server.received(), "NICK me\r\nUSER ident 127.0.0.1 127.0.0.1 :Real Name\r\n");
+    EXPECT_EQ(server.received(), "CAP LS 302\r\nNICK me\r\nUSER ident 127.0.0.1 127.0.0.1 :Real Name\r\n");
     EXPECT_EQ(irc.State(), TIdIRCState::Registering);
     const std::vector<std::string> expected = {
         "OnStateChange\tConnecting",
@@ -18,6 +18,7 @@ TEST_F(Connection, RegistersWithoutPasswordUsingTheLocalAddressTwice)
         "OnConnected",
         "OnStateChange\tRegistering",
         "OnConnect",
+        "OnSend\tCAP LS 302",
         "OnSend\tNICK me",
         "OnSend\tUSER ident 127.0.0.1 127.0.0.1 :Real Name",
     };
@@ -28,7 +29,8 @@ TEST_F(Connection, RegistersWithPasswordFirst)
 {
     irc.Password = "s3cret";
     connect();
-    EXPECT_EQ(server.received(), "PASS s3cret\r\nNICK me\r\nUSER ident 127.0.0.1 127.0.0.1 :Real Name\r\n");
+    EXPECT_EQ(server.received(),
+              "CAP LS 302\r\nPASS s3cret\r\nNICK me\r\nUSER ident 127.0.0.1 127.0.0.1 :Real Name\r\n");
 }
 
 TEST_F(Connection, ResolvesAHostNameWithAStatusFirst)

@@ -106,7 +106,7 @@ const DispatchCase kCases[] = {
     {"Topic", kInChannel, ":op!u TOPIC #C :new one", {
         "OnRaw\top!u\tTOPIC\t#C :new one\t0", "OnChannelUpdate\t#c\tcuTopic\t-\t0", "OnTopic\top!u\t#c\t#c\tnew one"}},
     {"TopicUntracked", {}, ":op!u TOPIC #zz :t", {"OnRaw\top!u\tTOPIC\t#zz :t\t0"}},
-    {"UnknownWord", {}, ":srv CAP * LS :x", {"OnRaw\t!srv\tCAP\t* LS :x\t0", "OnUnknownCommand\t!srv\tCAP\t* LS :x"}},
+    {"UnknownWord", {}, ":srv FOO * LS :x", {"OnRaw\t!srv\tFOO\t* LS :x\t0", "OnUnknownCommand\t!srv\tFOO\t* LS :x"}},
     {"BareQuitFromServer", {}, ":srv QUIT", {"OnRaw\t!srv\t\tQUIT\t0", "OnUnknownCommand\t!srv\t\tQUIT"}},
     {"Numeric005IsUnknown", {}, ":srv 005 me A=1 :are supported", {
         "OnRaw\t!srv\t005\tme A=1 :are supported\t0", "OnUnknownCommand\t!srv\t005\tme A=1 :are supported"}},

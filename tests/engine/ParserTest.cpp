@@ -139,7 +139,7 @@ TEST_F(Parser, WelcomeTeachesTheServerNameForTheNextRegistration)
     irc.Connect(10);
     ASSERT_TRUE(waitReconnected(before));
     ASSERT_TRUE(server.waitFor(":Real Name\r\n", pump()));
-    EXPECT_EQ(server.received(), "NICK me\r\nUSER ident 127.0.0.1 irc.dawnhall.test :Real Name\r\n");
+    EXPECT_EQ(server.received(), "CAP LS 302\r\nNICK me\r\nUSER ident 127.0.0.1 irc.dawnhall.test :Real Name\r\n");
 }
 
 TEST_F(Parser, AutomaticCtcpRepliesAreLimitedButEveryQueryIsReported)

@@ -155,7 +155,7 @@ TEST(Ircprobe, DrivesTheEngineAndPrintsItsEvents)
     Probe probe({"--host", "127.0.0.1", "--port", std::to_string(server.port()), "--nick", "n", "--username", "u",
                  "--realname", "R N", "--password", "pw", "--suppress-raw", "PING"});
     ASSERT_TRUE(server.waitFor(" :R N\r\n", sleeper())) << server.received();
-    EXPECT_EQ(server.received().rfind("PASS pw\r\nNICK n\r\nUSER u ", 0), 0u);
+    EXPECT_EQ(server.received().rfind("CAP LS 302\r\nPASS pw\r\nNICK n\r\nUSER u ", 0), 0u);
     EXPECT_TRUE(probe.waitLine("OnSend\tPASS pw")) << probe.dump();
 
     server.send("PING :x\r\n:n!u@h JOIN #c\r\n:srv 332 n #c :a\\b\x01\r\n");

@@ -78,6 +78,14 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent)
     sCheckBox1 = new QCheckBox(QStringLiteral("Подключаться при запуске"), this);
     sCheckBox2 = new QCheckBox(QStringLiteral("Вести журнал"), this);
     sCheckBox3 = new QCheckBox(QStringLiteral("Переподключаться"), this);
+    saslAccount = new QLineEdit(this);
+    saslAccount->setObjectName(QStringLiteral("saslAccount"));
+    saslPassword = new QLineEdit(this);
+    saslPassword->setObjectName(QStringLiteral("saslPassword"));
+    saslPassword->setEchoMode(QLineEdit::Password);
+    saslPassword->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
+    saslRequired = new QCheckBox(QStringLiteral("Требовать SASL"), this);
+    saslRequired->setToolTip(QStringLiteral("Не входить на сервер, если вход в учётную запись не удался"));
     sCheckBox3->setToolTip(QStringLiteral("Подключаться заново, если связь с сервером потеряна"));
     sButton1 = new QPushButton(QStringLiteral("Сохранить"), this);
     sButton1->setDefault(true);
@@ -92,6 +100,8 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent)
     form->addRow(QStringLiteral("Идент"), sEdit4);
     form->addRow(QStringLiteral("Пароль"), sEdit6);
     form->addRow(QStringLiteral("АвтоВход"), sEdit5);
+    form->addRow(QStringLiteral("Учётная запись"), saslAccount);
+    form->addRow(QStringLiteral("Пароль учётной записи"), saslPassword);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -102,6 +112,7 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent)
     layout->addWidget(sCheckBox1);
     layout->addWidget(sCheckBox2);
     layout->addWidget(sCheckBox3);
+    layout->addWidget(saslRequired);
     layout->addLayout(buttons);
     setMinimumWidth(340);
 }
@@ -140,6 +151,10 @@ void TForm3::FormShow()
     sCheckBox1->setChecked(readStoredBool(s, QStringLiteral("AutoConnect"), false));
     sCheckBox2->setChecked(readStoredBool(s, QStringLiteral("Logs"), false));
     sCheckBox3->setChecked(readStoredBool(s, QStringLiteral("Reconnect"), true));
+    saslAccount->setText(readStoredString(s, QStringLiteral("SaslAccount"), QString()));
+    const QString saslStored = readStoredString(s, QStringLiteral("SaslPass"), QString());
+    saslPassword->setText(text::toQString(saslStored.isEmpty() ? std::string() : decodeStoredPassword(saslStored)));
+    saslRequired->setChecked(readStoredBool(s, QStringLiteral("SaslRequire"), false));
 }
 
 bool TForm3::FormClose()
@@ -173,6 +188,11 @@ bool TForm3::FormClose()
     s.setValue(QStringLiteral("AutoConnect"), boolText(sCheckBox1->isChecked()));
     s.setValue(QStringLiteral("Logs"), boolText(sCheckBox2->isChecked()));
     s.setValue(QStringLiteral("Reconnect"), boolText(sCheckBox3->isChecked()));
+    // The account's password is kept the way the server password is.
+    const std::string saslPass = text::fromQString(saslPassword->text());
+    s.setValue(QStringLiteral("SaslAccount"), saslAccount->text());
+    s.setValue(QStringLiteral("SaslPass"), saslPass.empty() ? QString() : encodeStoredPassword(saslPass));
+    s.setValue(QStringLiteral("SaslRequire"), boolText(saslRequired->isChecked()));
     s.sync();
 
     ShowMessage(text::fromUtf8("Новые настройки вступят в действие\r\nпосле перезапуска программы!"), this);

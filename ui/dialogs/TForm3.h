@@ -39,7 +39,11 @@ public:
     QCheckBox* sCheckBox1; // "Подключаться при запуске"
     QCheckBox* sCheckBox2; // "Вести журнал"
     QCheckBox* sCheckBox3; // "Переподключаться"
-    QPushButton* sButton1; // "Сохранить"
+    // The login while registering (SASL).
+    QLineEdit* saslAccount;  // "Учётная запись"
+    QLineEdit* saslPassword; // "Пароль учётной записи"
+    QCheckBox* saslRequired; // "Требовать SASL"
+    QPushButton* sButton1;   // "Сохранить"
 
     // Fills the fields from the store.
     void FormShow();

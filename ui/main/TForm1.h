@@ -8,10 +8,12 @@
 #include "ui/main/UserFiles.h"
 #include "ui/main/WindowRegistry.h"
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <QStringList>
@@ -94,6 +96,9 @@ public:
         bool autoConnect = false; // "AutoConnect": connect once the window is up
         bool logs = false;        // "Logs": keep a log of the windows
         bool reconnect = true;    // "Reconnect": connect again by itself after the link was lost
+        std::string saslAccount;  // "SaslAccount", "SaslPass": the login while registering
+        std::string saslPassword;
+        bool saslRequired = false; // "SaslRequire": no registration without the login
     };
 
     // --- The colour picker of the input line, created by the main program after this window and not owned here;
@@ -320,6 +325,9 @@ private:
     ChannelSettingsLink* m_channelSettings = nullptr;
     std::string m_stamp;
     long long m_stampSecond = -1;
+    std::string m_taggedStamp; // the time stamp of a line that carries its own time
+    // Per window (upper case), the server times and text hashes of the latest lines that carried a time.
+    std::unordered_map<std::string, std::deque<std::pair<std::int64_t, std::size_t>>> m_seenTagged;
     ChosenFont m_font;
     ConnectionSettings m_connection;
     std::unique_ptr<ChatLog> m_log; // set while "Logs" is on

@@ -37,6 +37,8 @@ struct ConnectionWords
     std::string lineDroppedEnd = text::fromUtf8(" байт), она пропущена");
     std::string nicksRefused = text::fromUtf8("Сервер не принял ни один ник (последний: ");
     std::string nicksRefusedEnd = text::fromUtf8("). Выберите другой командой /nick новый_ник");
+    std::string saslDone = text::fromUtf8("Вход в учётную запись выполнен: ");
+    std::string saslFailed = text::fromUtf8("Вход в учётную запись не выполнен: ");
 };
 const ConnectionWords& connectionWords()
 {
@@ -62,6 +64,9 @@ bool TForm1::connectToServer()
     IdIRC1.SetNick(m_connection.nick);
     IdIRC1.RealName = m_connection.realName;
     IdIRC1.Username = m_connection.ident;
+    IdIRC1.SaslAccount = m_connection.saslAccount;
+    IdIRC1.SaslPassword = m_connection.saslPassword;
+    IdIRC1.SaslRequired = m_connection.saslRequired;
     m_connecting = true;
     try {
         IdIRC1.Connect();
@@ -85,6 +90,11 @@ void TForm1::IdIRC1Note(TIdIRC* /*Sender*/, TIdIRCNote ANote, const std::string&
         case TIdIRCNote::NicksRefused:
             showIn(words().system, cat({kHead, timeStamp(), kAlert, w.nicksRefused, AText, w.nicksRefusedEnd}));
             return;
+        case TIdIRCNote::SaslDone: showIn(words().system, cat({kHead, timeStamp(), kReply, w.saslDone, AText})); return;
+        case TIdIRCNote::SaslFailed:
+            showIn(words().system, cat({kHead, timeStamp(), kAlert, w.saslFailed, AText}));
+            return;
+        case TIdIRCNote::StsPolicy: return;
         case TIdIRCNote::LinkLost: break;
         }
         // The reason may be a socket error's two lines ("Socket Error # n", its description): one line here.
@@ -172,6 +182,9 @@ void TForm1::rejoinChannels()
 // view (the system window before any tab exists), as the server wrote it, less the own nick.
 void TForm1::rawErrorReply(const RawLine& l)
 {
+    // Our CAP LS to a server that knows no capabilities: nothing the user asked for.
+    if (l.content.find(" CAP :") != std::string::npos && IdIRC1.State() == TIdIRCState::Registering)
+        return;
     std::string_view rest = afterOrAll(l.content, ' ');
     std::string text;
     if (!l.content.empty() && l.content.front() == ':')

@@ -12,8 +12,11 @@
 #include "util/WildMatch.h"
 #include "view/AppendLine.h"
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 
+#include <QDateTime>
 #include <QTabWidget>
 #include <QTime>
 
@@ -78,6 +81,14 @@ namespace {} // namespace
 
 const std::string& TForm1::timeStamp()
 {
+    // A line that carries the time it was said (a bouncer's playback, a server with server-time) shows that time,
+    // with the date when it was not today.
+    if (const auto said = IdIRC1.LineTime()) {
+        const QDateTime at = QDateTime::fromMSecsSinceEpoch(*said).toLocalTime();
+        m_taggedStamp = text::fromQString(at.toString(
+            at.date() == QDate::currentDate() ? QStringLiteral("hh:mm:ss") : QStringLiteral("dd.MM.yyyy hh:mm:ss")));
+        return m_taggedStamp;
+    }
     // The local time costs a look at the time zone file each time it is asked for; the seconds of the system
     // clock do not, so the text is made again only when they change.
     const auto second =
@@ -95,6 +106,17 @@ void TForm1::showIn(const std::string& window, std::string_view line)
     // open a tab without a caption; it is dropped instead.
     if (window.empty())
         return;
+    // A line said at a time the server names and shown in that window already is a playback of it (a bouncer
+    // plays its buffer again after a reconnect): it is not shown twice.
+    if (const auto said = IdIRC1.LineTime()) {
+        auto& seen = m_seenTagged[text::upper(window)];
+        const std::pair<std::int64_t, std::size_t> key{*said, std::hash<std::string_view>{}(line)};
+        if (std::find(seen.begin(), seen.end(), key) != seen.end())
+            return;
+        seen.push_back(key);
+        if (seen.size() > 512)
+            seen.pop_front();
+    }
     AppendLine(memoAt(FindMemo(window)), line);
 }
 
@@ -318,15 +340,24 @@ void TForm1::rawTopic(const RawLine& l)
                          "3\""}));
 }
 
-// Every line sent through SendRaw. The password of a PASS line never reaches the screen.
+// Every line sent through SendRaw. The password of a PASS line and the login of an AUTHENTICATE line never reach
+// the screen (nor the log, which writes what the screen shows).
 void TForm1::IdIRC1Send(TIdIRC* /*Sender*/, const std::string& ACommand)
 {
     events::guarded([&] {
         const std::string_view head = "\x03 \x03"
                                       "12-> ";
-        const bool pass = ACommand.size() >= 5 && text::sameText(std::string_view(ACommand).substr(0, 5), "PASS ");
-        showIn(words().system,
-               cat({kHead, timeStamp(), head, pass ? std::string_view("PASS ******") : std::string_view(ACommand)}));
+        const std::string_view line = ACommand;
+        std::string_view shown = line;
+        if (line.size() >= 5 && text::sameText(line.substr(0, 5), "PASS "))
+            shown = "PASS ******";
+        // The login's credentials travel in AUTHENTICATE lines; only the mechanism and the "+" may show.
+        if (line.size() > 13 && text::sameText(line.substr(0, 13), "AUTHENTICATE ")) {
+            const std::string_view arg = line.substr(13);
+            if (arg != "PLAIN" && arg != "EXTERNAL" && arg != "+" && arg != "*")
+                shown = "AUTHENTICATE ******";
+        }
+        showIn(words().system, cat({kHead, timeStamp(), head, shown}));
     });
 }
 

@@ -76,6 +76,10 @@ void TForm1::LoadParam()
     m_connection.autoConnect = readStoredBool(s, QStringLiteral("AutoConnect"), false);
     m_connection.logs = readStoredBool(s, QStringLiteral("Logs"), false);
     m_connection.reconnect = readStoredBool(s, QStringLiteral("Reconnect"), true);
+    m_connection.saslAccount = readText(s, "SaslAccount", "");
+    const QString saslStored = readStoredString(s, QStringLiteral("SaslPass"), QString());
+    m_connection.saslPassword = saslStored.isEmpty() ? std::string() : decodeStoredPassword(saslStored);
+    m_connection.saslRequired = readStoredBool(s, QStringLiteral("SaslRequire"), false);
     m_skins.setSkinName(readStoredString(s, QStringLiteral("Skin"), SkinManager::kBuiltInName));
     m_skins.setExtendedBorders(readStoredBool(s, QStringLiteral("sk"), true));
 

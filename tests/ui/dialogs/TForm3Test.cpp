@@ -112,6 +112,27 @@ TEST_F(TForm3Test, EveryFieldSurvivesSaveAndReopen)
     EXPECT_EQ(stored("Reconnect"), QStringLiteral("-1"));
 }
 
+// The account's password is stored the way the server password is, never as typed.
+TEST_F(TForm3Test, TheLoginSurvivesSaveAndReopen)
+{
+    open();
+    EXPECT_EQ(form->saslAccount->text(), QString());
+    EXPECT_FALSE(form->saslRequired->isChecked());
+    EXPECT_EQ(form->saslPassword->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(form->saslRequired->text(), QStringLiteral("Требовать SASL"));
+    form->saslAccount->setText(QStringLiteral("Вася"));
+    form->saslPassword->setText(QStringLiteral("пароль1"));
+    form->saslRequired->setChecked(true);
+    save();
+    EXPECT_EQ(stored("SaslAccount"), QStringLiteral("Вася"));
+    EXPECT_EQ(stored("SaslPass"), encodeStoredPassword(text::fromQString(QStringLiteral("пароль1"))));
+    EXPECT_EQ(stored("SaslRequire"), QStringLiteral("-1"));
+    open();
+    EXPECT_EQ(form->saslAccount->text(), QStringLiteral("Вася"));
+    EXPECT_EQ(form->saslPassword->text(), QStringLiteral("пароль1"));
+    EXPECT_TRUE(form->saslRequired->isChecked());
+}
+
 TEST_F(TForm3Test, ClosingByTheWindowSavesToo)
 {
     open();

@@ -534,11 +534,11 @@ TEST_F(OfflineCommandsTest, ConnectOpensTheSystemWindowFirstAndRegisters)
     form->setConnectionSettings(c);
     form->ToolButton1->click();
     ASSERT_TRUE(server.waitFor(" :Real Name\r\n", pump()));
-    EXPECT_EQ(server.received().substr(0, 9), "NICK me\r\n");
+    EXPECT_EQ(server.received().substr(0, 21), "CAP LS 302\r\nNICK me\r\n");
     EXPECT_EQ(tabs(), std::vector<std::string>{kSystem});
     const auto lines = systemLines();
     ASSERT_FALSE(lines.empty());
-    EXPECT_NE(lines.front().find("-> NICK me"), std::string::npos) << lines.front();
+    EXPECT_NE(lines.front().find("-> CAP LS 302"), std::string::npos) << lines.front();
 
     // Connected already: a second click does nothing.
     form->ToolButton1->click();

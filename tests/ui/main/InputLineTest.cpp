@@ -112,7 +112,8 @@ TEST_P(InputTable, SendsAndShows)
     EXPECT_TRUE(form->sEdit1->text().isEmpty());
 
     // What the windows show, taken before the marker line goes out: the system window echoes every sent line.
-    Strings system = {"^C4<ts>^C ^C12-> NICK me", "^C4<ts>^C ^C12-> USER ident 127.0.0.1 127.0.0.1 :Real Name"};
+    Strings system = {"^C4<ts>^C ^C12-> CAP LS 302", "^C4<ts>^C ^C12-> NICK me",
+                      "^C4<ts>^C ^C12-> USER ident 127.0.0.1 127.0.0.1 :Real Name"};
     for (const std::string& line : c.sent)
         system.push_back("^C4<ts>^C ^C12-> " + line);
     const bool toSystem = c.window && std::string(c.window) == kSystem;

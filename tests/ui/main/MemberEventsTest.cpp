@@ -211,7 +211,7 @@ TEST_F(MemberEvents, NickChangeAcrossTwoChannelsAndAPrivateWindow)
     expectWindow("#A", {kJoinA, line});
     expectWindow("#B", {"^C4<ts>^C ^C14me [ident@127.0.0.1] зашел на #b^C", line});
     expectWindow("БОББИ", {"^C4<ts> ^C14^B<^C9bob^C14>^B^C1 hi", line});
-    EXPECT_EQ(shown(kSystem).size(), 4u) << dump(kSystem);
+    EXPECT_EQ(shown(kSystem).size(), 5u) << dump(kSystem);
     // All three entries of the private window carry the new name; the old one is gone.
     const WindowRegistry& r = form->registry();
     const int v = r.IndexOf(text::fromUtf8("бобби"), WindowRegistry::Kind::View);
@@ -248,7 +248,7 @@ TEST_F(MemberEvents, OwnNickChange)
     expectWindow("#A", {kJoinA, line});
     EXPECT_EQ(shown("#B").size(), 2u);
     EXPECT_EQ(shown("bob").size(), 1u);
-    EXPECT_EQ(shown(kSystem).size(), 4u);
+    EXPECT_EQ(shown(kSystem).size(), 5u);
 }
 
 // --- kicks -----------------------------------------------------------------------------------------------------
@@ -275,9 +275,9 @@ TEST_F(MemberEvents, BeingKickedClosesTheWindow)
     in(":op!o@h KICK #a me :bye now");
     EXPECT_EQ(tabs(), (Strings{"Система", "#B"}));
     EXPECT_EQ(form->FindUserList("#A"), -1);
-    expectWindow(kSystem, {"^C4<ts>^C ^C12-> NICK me", "^C4<ts>^C ^C12-> USER ident 127.0.0.1 127.0.0.1 :Real Name",
-                           "^C4<ts>^C ^C12-> MODE #a ", "^C4<ts>^C ^C12-> MODE #b ",
-                           "^C4<ts>^C ^C4op кикнул вас с канала #a по причине: bye now"});
+    expectWindow(kSystem, {"^C4<ts>^C ^C12-> CAP LS 302", "^C4<ts>^C ^C12-> NICK me",
+                           "^C4<ts>^C ^C12-> USER ident 127.0.0.1 127.0.0.1 :Real Name", "^C4<ts>^C ^C12-> MODE #a ",
+                           "^C4<ts>^C ^C12-> MODE #b ", "^C4<ts>^C ^C4op кикнул вас с канала #a по причине: bye now"});
     expectWindow("#B", {"^C4<ts>^C ^C14me [ident@127.0.0.1] зашел на #b^C"});
     EXPECT_EQ(entries("#B"), Strings{"me"});
 }
@@ -304,9 +304,9 @@ TEST_F(MemberEvents, UserCountReplyJoinsTheAutoJoinChannel)
     activate("#DAWNHALL");
     EXPECT_EQ(box().size(), 3u);
     // The welcome line is shown, the user counts are not.
-    expectWindow(kSystem,
-                 {"^C4<ts>^C ^C12-> NICK me", "^C4<ts>^C ^C12-> USER ident 127.0.0.1 127.0.0.1 :Real Name",
-                  "^C4<ts>^C ^C2Welcome", "^C4<ts>^C ^C12-> JOIN #Dawnhall", "^C4<ts>^C ^C12-> MODE #Dawnhall "});
+    expectWindow(kSystem, {"^C4<ts>^C ^C12-> CAP LS 302", "^C4<ts>^C ^C12-> NICK me",
+                           "^C4<ts>^C ^C12-> USER ident 127.0.0.1 127.0.0.1 :Real Name", "^C4<ts>^C ^C2Welcome",
+                           "^C4<ts>^C ^C12-> JOIN #Dawnhall", "^C4<ts>^C ^C12-> MODE #Dawnhall "});
 }
 
 class EmptyAutoJoin : public TrafficFixture
@@ -322,7 +322,7 @@ TEST_F(EmptyAutoJoin, SendsABareJoin)
     in(":srv 254 me 3 :channels formed");
     in(":srv 256 me :admin");
     // The count shows nothing; the administrative line shows everything after our nick.
-    EXPECT_EQ(shown(kSystem).size(), 4u);
+    EXPECT_EQ(shown(kSystem).size(), 5u);
     EXPECT_EQ(shown(kSystem).back(), "<ts> :admin");
 }
 
@@ -334,12 +334,12 @@ class Password : public TrafficFixture
 TEST_F(Password, RegistrationEchoHidesThePassword)
 {
     EXPECT_NE(server.received().find("PASS s3cret-password\r\n"), std::string::npos);
-    expectWindow(kSystem, {"^C4<ts>^C ^C12-> PASS ******", "^C4<ts>^C ^C12-> NICK me",
+    expectWindow(kSystem, {"^C4<ts>^C ^C12-> CAP LS 302", "^C4<ts>^C ^C12-> PASS ******", "^C4<ts>^C ^C12-> NICK me",
                            "^C4<ts>^C ^C12-> USER ident 127.0.0.1 127.0.0.1 :Real Name"});
     form->IdIRC1.SendRaw("pass x");
     form->IdIRC1.SendRaw("PASSWORD is not a PASS line");
-    EXPECT_EQ(shown(kSystem)[3], "<ts> -> PASS ******");
-    EXPECT_EQ(shown(kSystem)[4], "<ts> -> PASSWORD is not a PASS line");
+    EXPECT_EQ(shown(kSystem)[4], "<ts> -> PASS ******");
+    EXPECT_EQ(shown(kSystem)[5], "<ts> -> PASSWORD is not a PASS line");
 }
 
 TEST_F(MemberEvents, MissingRecordsChangeNothing)

@@ -3,6 +3,7 @@
 #include "TrafficFixture.h"
 
 #include <QApplication>
+#include <QDateTime>
 
 namespace morva::test {
 namespace {
@@ -126,8 +127,9 @@ TEST_F(MessageEvents, PrivateQueryGoesToTheSystemWindowWithTheReplyEcho)
     in(":bob!b@h PRIVMSG me :^AVERSION^A");
     ASSERT_TRUE(server.waitFor("NOTICE bob :\x01VERSION ", pump()));
     expectWindow(kSystem,
-                 {"^C4<ts>^C ^C12-> NICK me", "^C4<ts>^C ^C12-> USER ident 127.0.0.1 127.0.0.1 :Real Name",
-                  "^C4<ts> ^C4bob^C9 :: ^C4^AVERSION^A", "^C4<ts>^C ^C12-> NOTICE bob :^AVERSION MORVA v3.7^A"});
+                 {"^C4<ts>^C ^C12-> CAP LS 302", "^C4<ts>^C ^C12-> NICK me",
+                  "^C4<ts>^C ^C12-> USER ident 127.0.0.1 127.0.0.1 :Real Name", "^C4<ts> ^C4bob^C9 :: ^C4^AVERSION^A",
+                  "^C4<ts>^C ^C12-> NOTICE bob :^AVERSION MORVA v3.7^A"});
     EXPECT_EQ(tabs(), Strings{"Система"});
     EXPECT_TRUE(popups().empty());
 }
@@ -150,7 +152,8 @@ TEST_F(MessageEvents, NoticesGoToTheWindowInView)
     activate("#КАНАЛ");
     in(":bob!b@h NOTICE #chan :to the channel");
     in(":bob!b@h NOTICE me :");
-    expectWindow(kSystem, {"^C4<ts>^C ^C12-> NICK me", "^C4<ts>^C ^C12-> USER ident 127.0.0.1 127.0.0.1 :Real Name",
+    expectWindow(kSystem, {"^C4<ts>^C ^C12-> CAP LS 302", "^C4<ts>^C ^C12-> NICK me",
+                           "^C4<ts>^C ^C12-> USER ident 127.0.0.1 127.0.0.1 :Real Name",
                            "^C4<ts>^C ^C4*** Looking up your hostname"});
     expectWindow("#КАНАЛ", {"^C4<ts>^C ^C4*bob* to the channel", "^C4<ts>^C ^C4*bob* "});
     EXPECT_TRUE(shown("#CHAN").empty());
@@ -260,7 +263,7 @@ TEST_F(MessageEvents, QuitLeavesEveryChannelOnce)
     expectWindow("#A", {"^C4<ts>^C ^C14me [ident@127.0.0.1] зашел на #a^C", quit});
     expectWindow("#B", {"^C4<ts>^C ^C14me [ident@127.0.0.1] зашел на #b^C", quit});
     EXPECT_EQ(shown("op").size(), 1u);
-    EXPECT_EQ(shown(kSystem).size(), 4u) << dump(kSystem); // registration and the two mode queries
+    EXPECT_EQ(shown(kSystem).size(), 5u) << dump(kSystem); // registration (with CAP LS) and the two mode queries
 }
 
 TEST_F(MessageEvents, UnknownCommandsAndBrokenLinesShowNothing)
@@ -272,6 +275,48 @@ TEST_F(MessageEvents, UnknownCommandsAndBrokenLinesShowNothing)
         in(line);
     EXPECT_EQ(tabs(), Strings{"Система"}) << "no window for a sender without a nick or a channel without a name";
     EXPECT_TRUE(popups().empty());
+}
+
+// A line that carries the time it was said shows that time (a date too when not today), and a bouncer's playing
+// its buffer again after a reconnect shows nothing twice.
+TEST_F(MessageEvents, ServerTimeStampsTheLineAndAPlaybackIsNotShownTwice)
+{
+    in(":me!ident@127.0.0.1 JOIN :#chan");
+    auto tag = [](const QDateTime& local) {
+        return "@time=" + local.toUTC().toString(QStringLiteral("yyyy-MM-ddThh:mm:ss.zzzZ")).toStdString() + " ";
+    };
+    const QDateTime today(QDate::currentDate(), QTime(1, 2, 3));
+    const QDateTime earlier(QDate(2025, 3, 4), QTime(5, 6, 7));
+    in(tag(earlier) + ":bob!b@h PRIVMSG #chan :back then");
+    in(tag(today) + ":bob!b@h PRIVMSG #chan :this morning");
+    in(tag(today) + ":bob!b@h PRIVMSG #chan :this morning"); // played back again
+    in(tag(today) + ":bob!b@h PRIVMSG #chan :same time, other words");
+    in(":bob!b@h PRIVMSG #chan :no tag");
+    in(":bob!b@h PRIVMSG #chan :no tag");
+    const Strings lines = shown("#CHAN");
+    ASSERT_EQ(lines.size(), 6u) << dump("#CHAN");
+    EXPECT_EQ(lines[1], "04.03.2025 05:06:07 <bob> back then");
+    EXPECT_EQ(lines[2], "<ts> <bob> this morning");
+    EXPECT_EQ(lines[3], "<ts> <bob> same time, other words");
+    EXPECT_EQ(view("#CHAN")->lineText(2).substr(0, 8), "01:02:03");
+    EXPECT_EQ(view("#CHAN")->lineText(3).substr(0, 8), "01:02:03");
+    EXPECT_EQ(lines[4], "<ts> <bob> no tag");
+    EXPECT_EQ(lines[5], "<ts> <bob> no tag"); // without a time, a repeated line is just said twice
+}
+
+// The login's credentials never reach the screen (nor so the log); the server's refusal of CAP itself is no
+// error of the user's.
+TEST_F(MessageEvents, LoginLinesAreMaskedAndCapRefusalIsQuiet)
+{
+    form->IdIRC1.SendRaw("AUTHENTICATE PLAIN");
+    form->IdIRC1.SendRaw("AUTHENTICATE YWNjdABhY2N0AHNlY3JldA==");
+    form->IdIRC1.SendRaw("AUTHENTICATE +");
+    in(":srv 421 me CAP :Unknown command");
+    const Strings lines = shown(kSystem);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[lines.size() - 3], "<ts> -> AUTHENTICATE PLAIN");
+    EXPECT_EQ(lines[lines.size() - 2], "<ts> -> AUTHENTICATE ******");
+    EXPECT_EQ(lines[lines.size() - 1], "<ts> -> AUTHENTICATE +");
 }
 
 } // namespace

@@ -12,7 +12,7 @@ namespace {
 using Strings = std::vector<std::string>;
 
 // The echo of the registration, the system window's first lines.
-const Strings kRegistration = {"^C4<ts>^C ^C12-> NICK me",
+const Strings kRegistration = {"^C4<ts>^C ^C12-> CAP LS 302", "^C4<ts>^C ^C12-> NICK me",
                                "^C4<ts>^C ^C12-> USER ident 127.0.0.1 127.0.0.1 :Real Name"};
 
 Strings withRegistration(Strings lines)
