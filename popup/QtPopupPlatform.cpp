@@ -1,4 +1,4 @@
-// The desktop seen through Qt: the primary screen's geometry and QDesktopServices.
+// The desktop seen through Qt (the primary screen's geometry, QDesktopServices), and on Windows through the shell.
 #include "popup/QtPopupPlatform.h"
 
 #include "text/QtText.h"
@@ -11,8 +11,59 @@
 #include <QScreen>
 #include <QUrl>
 
+#ifdef Q_OS_WIN
+#include <shellapi.h>
+
+#include <windows.h>
+#endif
+
 namespace morva {
 
+#ifdef Q_OS_WIN
+namespace {
+
+// The system's pixels in the program's (device-independent) ones.
+QRect fromDevice(const RECT& r)
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
+    return QRect(QPoint(qRound(r.left / ratio), qRound(r.top / ratio)),
+                 QPoint(qRound(r.right / ratio) - 1, qRound(r.bottom / ratio) - 1));
+}
+
+} // namespace
+
+// Windows: the desktop's work area and the taskbar as the shell reports them.
+QRect QtPopupPlatform::workArea()
+{
+    RECT r{};
+    if (::SystemParametersInfoW(SPI_GETWORKAREA, 0, &r, 0))
+        return fromDevice(r);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+ScreenEdge QtPopupPlatform::taskbarEdge()
+{
+    APPBARDATA bar{};
+    bar.cbSize = sizeof bar;
+    if (!::SHAppBarMessage(ABM_GETTASKBARPOS, &bar))
+        return ScreenEdge::None;
+    switch (bar.uEdge) {
+    case ABE_LEFT: return ScreenEdge::Left;
+    case ABE_TOP: return ScreenEdge::Top;
+    case ABE_RIGHT: return ScreenEdge::Right;
+    case ABE_BOTTOM: return ScreenEdge::Bottom;
+    default: return ScreenEdge::None;
+    }
+}
+
+void QtPopupPlatform::openUrl(const std::string& url)
+{
+    const std::wstring wide = text::toQString(url).toStdWString();
+    ::ShellExecuteW(nullptr, L"open", wide.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+#else
 QRect QtPopupPlatform::workArea()
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -31,6 +82,7 @@ void QtPopupPlatform::openUrl(const std::string& url)
 {
     QDesktopServices::openUrl(QUrl::fromUserInput(text::toQString(url)));
 }
+#endif
 
 ScreenEdge QtPopupPlatform::edgeFromGeometry(const QRect& full, const QRect& available)
 {

@@ -74,8 +74,13 @@ test)
     step "done in $(($(date +%s) - start)) s"
     exit $status
     ;;
+windows)
+    shift
+    tools/install-deps.sh
+    exec tools/windows-build.sh "$@"
+    ;;
 *)
-    echo "usage: tools/morva.sh run [demo] | test" >&2
+    echo "usage: tools/morva.sh run [demo] | test | windows" >&2
     exit 2
     ;;
 esac

@@ -8,15 +8,30 @@
 #include <QProcess>
 #include <QUrl>
 
+#ifdef Q_OS_WIN
+#include <shellapi.h>
+
+#include <windows.h>
+#endif
+
 namespace morva {
 namespace {
 
-// Whether the desktop has a program for files like this one. Windows and macOS answer through the open call
-// itself; a freedesktop system starts its opener for any file, handled or not, so its registry is asked first.
-// Where that cannot be asked, the open call is trusted.
+#ifdef Q_OS_WIN
+// The shell opens the file with its handler and says whether one took it (a result above 32).
+bool openWithDesktop(const QString& file)
+{
+    const std::wstring wide = QDir::toNativeSeparators(file).toStdWString();
+    return reinterpret_cast<INT_PTR>(::ShellExecuteW(nullptr, L"open", wide.c_str(), nullptr, nullptr, SW_SHOWNORMAL)) >
+           32;
+}
+#else
+// Whether the desktop has a program for files like this one. macOS answers through the open call itself; a freedesktop
+// system starts its opener for any file, handled or not, so its registry is asked first. Where that cannot be asked,
+// the open call is trusted.
 bool hasHandler(const QString& file)
 {
-#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+#if defined(Q_OS_MACOS)
     Q_UNUSED(file);
     return true;
 #else
@@ -38,6 +53,7 @@ bool openWithDesktop(const QString& file)
 {
     return hasHandler(file) && QDesktopServices::openUrl(QUrl::fromLocalFile(file));
 }
+#endif
 
 } // namespace
 
