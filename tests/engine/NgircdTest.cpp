@@ -112,7 +112,8 @@ TEST_F(Ngircd2, TwoClientsTalkJoinModeKickAndQuit)
     ASSERT_TRUE(until([&] { return b.hasPrefix("OnDeop\talice!"); })) << b.dump();
     // bob joined after alice's names reply; both views track his flags all the same.
     EXPECT_NE(probe::channelDump(b.irc, "#Dawnhall").find("\tbob:2"), std::string::npos);
-    EXPECT_NE(probe::channelDump(a.irc, "#Dawnhall").find("\tbob:2"), std::string::npos);
+    EXPECT_TRUE(until([&] { return probe::channelDump(a.irc, "#Dawnhall").find("\tbob:2") != std::string::npos; }))
+        << probe::channelDump(a.irc, "#Dawnhall");
 
     // CTCP VERSION and PING, answered automatically.
     b.irc.SendCtcpQuery("alice", "VERSION", "");
