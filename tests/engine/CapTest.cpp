@@ -70,10 +70,7 @@ TEST_F(Cap, NegotiationTable)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        irc.CloseConnection();
-        const int before = server.connections();
-        irc.Connect(10);
-        ASSERT_TRUE(waitReconnected(before));
+        reconnect();
         serve(c.server);
         EXPECT_EQ(sentAfterRegistration(), c.sent);
         std::string enabled;

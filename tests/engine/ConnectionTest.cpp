@@ -362,10 +362,7 @@ TEST_F(Connection, TheServersErrorLineIsTheReasonAndTellsAKillFromAClose)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
-        irc.CloseConnection();
-        const int before = server.connections();
-        irc.Connect(10);
-        ASSERT_TRUE(waitReconnected(before));
+        reconnect();
         events.clear();
         server.send(std::string("ERROR :") + c.error + "\r\n");
         ASSERT_TRUE(waitEvent(std::string("OnUnknownCommand\t!\tERROR\t:") + c.error)) << dump();

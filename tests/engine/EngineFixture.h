@@ -52,6 +52,15 @@ protected:
                server.waitFor("USER ", pump());
     }
 
+    // Drops the link and connects afresh, waiting for the new registration.
+    void reconnect()
+    {
+        irc.CloseConnection();
+        const int before = server.connections();
+        irc.Connect(10);
+        ASSERT_TRUE(waitReconnected(before));
+    }
+
     bool waitEvent(const std::string& line, int timeoutMs = 3000)
     {
         return host.runUntil([&] { return std::find(events.begin(), events.end(), line) != events.end(); }, timeoutMs);

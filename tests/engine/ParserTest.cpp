@@ -134,10 +134,7 @@ TEST_F(Parser, WelcomeTeachesTheServerNameForTheNextRegistration)
 {
     irc.InjectLine(":irc.dawnhall.test 001 me :Welcome");
     EXPECT_EQ(irc.ServerName(), "irc.dawnhall.test");
-    irc.CloseConnection();
-    const int before = server.connections();
-    irc.Connect(10);
-    ASSERT_TRUE(waitReconnected(before));
+    reconnect();
     ASSERT_TRUE(server.waitFor(":Real Name\r\n", pump()));
     EXPECT_EQ(server.received(), "CAP LS 302\r\nNICK me\r\nUSER ident 127.0.0.1 irc.dawnhall.test :Real Name\r\n");
 }
@@ -343,10 +340,7 @@ TEST_F(Parser, ModeLinesFollowTheServersRules)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        irc.CloseConnection();
-        const int before = server.connections();
-        irc.Connect(10);
-        ASSERT_TRUE(waitReconnected(before));
+        reconnect();
         if (*c.isupport)
             irc.InjectLine(std::string(":srv 005 me ") + c.isupport + " :are supported");
         irc.InjectLine(":srv 001 me :Welcome");

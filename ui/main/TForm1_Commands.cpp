@@ -33,8 +33,6 @@ using events::words;
 // The texts the commands show or send, in Windows-1251, built once.
 struct CommandWords
 {
-    std::string connectFailed = text::fromUtf8("\x03"
-                                               "4\x02Ошибка подключения!");
     std::string notConnected = text::fromUtf8("\x03"
                                               "4Вы не подключены к серверу");
     std::string joinCaption = text::fromUtf8("Войти...");
