@@ -2,6 +2,7 @@
 #include "tests/support/TlsServer.h"
 
 #include <chrono>
+#include <csignal>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
@@ -44,6 +45,9 @@ bool waitFd(int fd, short events, int wake, int timeoutMs)
 
 TlsServer::TlsServer(const std::string& pemFile)
 {
+    // OpenSSL writes to the socket with plain write(): a client that hung up (a refused certificate) must not
+    // end the test process while the server still sends its tickets.
+    std::signal(SIGPIPE, SIG_IGN);
     m_ctx = makeContext(pemFile);
     m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int one = 1;

@@ -76,6 +76,8 @@ void TForm1::LoadParam()
     m_connection.autoConnect = readStoredBool(s, QStringLiteral("AutoConnect"), false);
     m_connection.logs = readStoredBool(s, QStringLiteral("Logs"), false);
     m_connection.reconnect = readStoredBool(s, QStringLiteral("Reconnect"), true);
+    m_connection.tls = readStoredBool(s, QStringLiteral("TLS"), false);
+    m_connection.tlsCert = readStoredString(s, QStringLiteral("TlsCert"), QString());
     m_skins.setSkinName(readStoredString(s, QStringLiteral("Skin"), SkinManager::kBuiltInName));
     m_skins.setExtendedBorders(readStoredBool(s, QStringLiteral("sk"), true));
 
