@@ -135,6 +135,10 @@ HCERTSTORE loadPem(const std::string& file)
     return store;
 }
 
+// The chain policy's flag to pass an untrusted root (declared with the Internet headers, not the crypto ones).
+constexpr DWORD kIgnoreUnknownCa = 0x00000100;
+constexpr DWORD kIgnoreCnInvalid = 0x00001000;
+
 Problem problemOf(DWORD code)
 {
     switch (code) {
@@ -239,7 +243,7 @@ public:
         out.subject = nameText(&cert->pCertInfo->Subject);
         out.names = certNames(cert);
         out.fingerprint = sha256(cert->pbCertEncoded, cert->cbCertEncoded);
-        const DWORD code = verify(cert);
+        const DWORD code = verify(cert, out.names);
         out.problem = problemOf(code);
         if (code) {
             char* text = nullptr;
@@ -368,7 +372,7 @@ private:
     }
 
     // The chain against the system's roots and the extra roots, and the name against the host.
-    DWORD verify(PCCERT_CONTEXT cert)
+    DWORD verify(PCCERT_CONTEXT cert, const std::vector<std::string>& names)
     {
         HCERTSTORE extra = CertOpenStore(CERT_STORE_PROV_COLLECTION, 0, 0, 0, nullptr);
         CertAddStoreToCollection(extra, cert->hCertStore, 0, 0);
@@ -383,10 +387,20 @@ private:
         PCCERT_CHAIN_CONTEXT chain = nullptr;
         DWORD code = static_cast<DWORD>(CERT_E_CHAINING);
         if (CertGetCertificateChain(nullptr, cert, nullptr, extra, &para, 0, nullptr, &chain)) {
-            code = policy(chain, 0);
-            // A root of the extra file counts as trusted: the chain is checked again without the root's trust.
-            if (code == static_cast<DWORD>(CERT_E_UNTRUSTEDROOT) && m_extraRoots && endsInExtraRoot(chain))
-                code = policy(chain, SECURITY_FLAG_IGNORE_UNKNOWN_CA);
+            // The chain's own trust status decides about the root: not every chain policy reports a root it does
+            // not know. A root of the extra file counts as trusted.
+            const bool extraRoot = m_extraRoots && endsInExtraRoot(chain);
+            const DWORD untrusted = CERT_TRUST_IS_UNTRUSTED_ROOT | CERT_TRUST_IS_PARTIAL_CHAIN;
+            if ((chain->TrustStatus.dwErrorStatus & untrusted) && !extraRoot) {
+                code = static_cast<DWORD>(CERT_E_UNTRUSTEDROOT);
+            } else {
+                const DWORD ignore = extraRoot ? kIgnoreUnknownCa : 0;
+                code = policy(chain, ignore);
+                // Nor does every policy match an address against the certificate's address entries: we do.
+                if (code == static_cast<DWORD>(CERT_E_CN_NO_MATCH) && net::isDottedAddress(m_host) &&
+                    std::find(names.begin(), names.end(), m_host) != names.end())
+                    code = policy(chain, ignore | kIgnoreCnInvalid);
+            }
             CertFreeCertificateChain(chain);
         }
         CertCloseStore(extra, 0);

@@ -66,13 +66,20 @@ TEST_F(Schannel, PinnedCertificateCarriesLinesBothWays)
     EXPECT_TRUE(refusals.empty());
 }
 
+// The extra root makes the chain trusted; the name is still checked, by host name and by address.
 TEST_F(Schannel, ExtraRootVerifiesTheChainAndTheName)
 {
     if (caFile.empty())
         GTEST_SKIP() << "no CA file given (MORVA_TLS_CA)";
-    irc.Host = "localhost";
-    irc.TlsCaFile = caFile;
-    irc.Connect(10);
-    EXPECT_TRUE(refusals.empty()) << (refusals.empty() ? "" : refusals[0].Certificate.detail);
-    EXPECT_TRUE(waitEcho()) << dump();
+    for (const char* host : {"localhost", "127.0.0.1"}) {
+        SCOPED_TRACE(host);
+        refusals.clear();
+        events.clear();
+        irc.Host = host;
+        irc.TlsCaFile = caFile;
+        irc.Connect(10);
+        EXPECT_TRUE(refusals.empty()) << (refusals.empty() ? "" : refusals[0].Certificate.detail);
+        EXPECT_TRUE(waitEcho()) << dump();
+        irc.Disconnect(true);
+    }
 }
