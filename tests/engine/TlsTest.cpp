@@ -5,6 +5,7 @@
 #include "tests/support/TlsServer.h"
 
 #include <memory>
+#include <thread>
 
 using namespace morva;
 using namespace morva::test;
@@ -93,6 +94,30 @@ TEST_F(Tls, VerifiedConnectCarriesLinesBothWaysByteForByte)
     irc.SendRaw("PRIVMSG #a :" + cyr + " \x01" + "ACTION x\x01");
     ASSERT_TRUE(srv.waitFor("\x01\r\n", pump()));
     EXPECT_NE(srv.received().find("\r\nPRIVMSG #a :" + cyr + " \x01" + "ACTION x\x01\r\n"), std::string::npos);
+}
+
+// The reader decrypts while the UI thread encrypts and sends: the two share one TLS session.
+TEST_F(Tls, LinesBothWaysAtOnce)
+{
+    TlsServer& srv = serve(s_pki->server);
+    irc.Connect(10);
+    ASSERT_TRUE(srv.waitFor(" :Real Name\r\n", pump()));
+    std::thread sender([&srv] {
+        for (int i = 0; i < 300; ++i)
+            srv.send(":srv NOTICE me :in " + std::to_string(i) + "\r\n");
+    });
+    std::string expected;
+    for (int i = 0; i < 300; ++i) {
+        irc.SendRaw("PRIVMSG #a :out " + std::to_string(i));
+        expected += "PRIVMSG #a :out " + std::to_string(i) + "\r\n";
+        if (i % 30 == 0)
+            host.runFor(1);
+    }
+    sender.join();
+    EXPECT_TRUE(waitEvent("OnReceive\t:srv NOTICE me :in 299")) << dump();
+    EXPECT_EQ(only("OnReceive\t:srv NOTICE").size(), 300u);
+    ASSERT_TRUE(srv.waitFor("out 299\r\n", pump()));
+    EXPECT_NE(srv.received().find(expected), std::string::npos);
 }
 
 TEST_F(Tls, ByHostNameTheNameIsVerifiedToo)
