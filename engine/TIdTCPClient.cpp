@@ -138,7 +138,8 @@ void TIdTCPClient::connectSocket()
                         link->socket.send(alert.data(), alert.size(), sendErr, 1000);
                         session.reset();
                     }
-                } catch (const EIdException& e) {
+                } catch (const std::exception& e) {
+                    // Whatever failed here must reach the waiting thread, not end this one.
                     tlsError = e.what();
                     session.reset();
                 }
