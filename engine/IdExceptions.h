@@ -42,6 +42,10 @@ MORVA_ID_EXCEPTION(EIdConnClosedGracefully, EIdException, "Connection Closed Gra
 MORVA_ID_EXCEPTION(EIdReadLnMaxLineLengthExceeded, EIdException, "Max line length exceeded.")
 MORVA_ID_EXCEPTION(EIdReadTimeout, EIdException, "Read Timeout")
 MORVA_ID_EXCEPTION(EComponentError, EIdException, "")
+// The TLS handshake or stream failed; the text says how.
+MORVA_ID_EXCEPTION(EIdTlsError, EIdConnectException, "TLS handshake failed.")
+// The server's certificate was not accepted; the connection's refusal event has told the details.
+MORVA_ID_EXCEPTION(EIdTlsRefused, EIdTlsError, "The server's certificate was not accepted.")
 
 #undef MORVA_ID_EXCEPTION
 

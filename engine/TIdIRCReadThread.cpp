@@ -176,14 +176,22 @@ private:
 
     void receive()
     {
-        if (m_ctx->readTimeout > 0 && !m_link.socket.waitReadable(m_ctx->readTimeout))
-            throw EIdReadTimeout();
-        awaitInput();
         for (;;) {
+            // Plaintext the TLS session holds already is input that the socket will not announce.
+            if (!m_link.buffered()) {
+                if (m_ctx->readTimeout > 0 && !m_link.socket.waitReadable(m_ctx->readTimeout))
+                    throw EIdReadTimeout();
+                awaitInput();
+            }
             const std::size_t old = m_link.input.size();
             m_link.input.resize(old + m_ctx->recvSize);
             int err = 0;
-            long n = m_link.socket.recv(m_link.input.data() + old, m_ctx->recvSize, err);
+            long n = m_link.read(m_link.input.data() + old, m_ctx->recvSize, err);
+            if (n < 0 && err == net::WSAEWOULDBLOCK) {
+                // Part of a TLS record: wait for the rest as for any input.
+                m_link.input.resize(old);
+                continue;
+            }
             if (n < 0) {
                 m_link.input.resize(old);
                 if (err == net::WSAECONNABORTED || err == net::WSAESHUTDOWN) {

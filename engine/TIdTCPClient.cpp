@@ -5,9 +5,11 @@
 #include "engine/TIdAntiFreeze.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace morva {
@@ -22,7 +24,52 @@ struct ConnectJob
     int error = 0;
     net::Address peer;
     std::string local;
+    std::atomic<bool> abandoned{false};
+    // TLS: the accepted session, or the reason the handshake failed, or the certificate refused.
+    std::unique_ptr<tls::Session> session;
+    tls::PeerCertificate certificate;
+    std::string tlsError;
+    bool refused = false;
 };
+
+// Runs the handshake over the connected socket until done, the deadline or the connect's abandonment.
+void handshake(net::Socket& socket, tls::Session& session, std::chrono::steady_clock::time_point deadline,
+               const std::atomic<bool>& abandoned)
+{
+    for (;;) {
+        const tls::Session::Step step = session.handshake();
+        const std::string records = session.takeOutgoing();
+        std::size_t sent = 0;
+        while (sent < records.size()) {
+            int err = 0;
+            const long n = socket.send(records.data() + sent, records.size() - sent, err, 5000);
+            if (n <= 0)
+                throw EIdTlsError("TLS handshake failed: " + net::errorText(n < 0 ? err : net::WSAESHUTDOWN));
+            sent += static_cast<std::size_t>(n);
+        }
+        if (step == tls::Session::Step::Done)
+            return;
+        // Short waits, so that an abandoned connect does not leave this thread behind for long.
+        while (!socket.waitReadable(100)) {
+            if (abandoned.load() || std::chrono::steady_clock::now() >= deadline)
+                throw EIdTlsError("TLS handshake timed out.");
+        }
+        char buf[16384];
+        int err = 0;
+        const long n = socket.recv(buf, sizeof buf, err);
+        if (n < 0)
+            throw EIdTlsError("TLS handshake failed: " + net::errorText(err));
+        if (n == 0)
+            throw EIdTlsError("TLS handshake failed: the server closed the connection.");
+        session.feed(buf, static_cast<std::size_t>(n));
+    }
+}
+
+bool pinned(const std::set<std::string>& pins, const std::string& fingerprint)
+{
+    return std::any_of(pins.begin(), pins.end(),
+                       [&](const std::string& p) { return tls::normalizeFingerprint(p) == fingerprint; });
+}
 
 } // namespace
 
@@ -55,7 +102,12 @@ void TIdTCPClient::connectSocket()
         const bool stepped = af && af->Active && m_host.isUiThread();
         auto job = std::make_shared<ConnectJob>();
         // Name lookups block for as long as the resolver likes, so they run here too, not on the UI thread.
-        std::thread worker([job, link, host = Host, bound = BoundIP, port = static_cast<std::uint16_t>(Port)] {
+        std::optional<tls::Options> tlsOptions;
+        if (UseTls)
+            tlsOptions = tls::Options{Host, TlsClientCertFile, TlsCaFile};
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ConnectTimeOut);
+        std::thread worker([job, link, host = Host, bound = BoundIP, port = static_cast<std::uint16_t>(Port),
+                            tlsOptions, pins = TlsPinnedFingerprints, deadline] {
             int err = 0;
             net::Address peer;
             std::string local;
@@ -67,7 +119,36 @@ void TIdTCPClient::connectSocket()
             } catch (const EIdSocketError& e) {
                 err = e.LastError();
             }
+            // The handshake belongs to the connect: it runs here too, so the UI never waits on the server's TLS.
+            std::unique_ptr<tls::Session> session;
+            tls::PeerCertificate certificate;
+            std::string tlsError;
+            bool refused = false;
+            if (err == 0 && tlsOptions) {
+                try {
+                    session = tls::createSession(*tlsOptions);
+                    handshake(link->socket, *session, deadline, job->abandoned);
+                    certificate = session->peer();
+                    if (certificate.problem != tls::Problem::None && !pinned(pins, certificate.fingerprint)) {
+                        refused = true;
+                        // The server hears that we end it, before the socket goes.
+                        session->close();
+                        const std::string alert = session->takeOutgoing();
+                        int sendErr = 0;
+                        link->socket.send(alert.data(), alert.size(), sendErr, 1000);
+                        session.reset();
+                    }
+                } catch (const std::exception& e) {
+                    // Whatever failed here must reach the waiting thread, not end this one.
+                    tlsError = e.what();
+                    session.reset();
+                }
+            }
             std::lock_guard lock(job->mutex);
+            job->session = std::move(session);
+            job->certificate = std::move(certificate);
+            job->tlsError = std::move(tlsError);
+            job->refused = refused;
             job->error = err;
             job->peer = peer;
             job->local = std::move(local);
@@ -95,6 +176,7 @@ void TIdTCPClient::connectSocket()
             if (!finished()) {
                 // A lookup cannot be abandoned; the thread finishes on its own and nobody waits for it.
                 link->socket.abandonConnect();
+                job->abandoned.store(true);
                 worker.detach();
                 throw EIdConnectTimeout();
             }
@@ -109,6 +191,17 @@ void TIdTCPClient::connectSocket()
         doStatus(TIdStatus::hsConnecting, "Connecting to " + job->peer.dotted() + ".");
         if (err != 0 && err != net::WSAEBADF && err != net::WSAENOTSOCK)
             throw EIdConnectException(net::errorText(err));
+        m_tlsPeer = job->certificate;
+        if (job->refused || !job->tlsError.empty()) {
+            // Nothing more goes over this socket: releasing the link closes it.
+            m_link.reset();
+            if (!job->refused)
+                throw EIdTlsError(job->tlsError);
+            if (OnTlsRefused)
+                OnTlsRefused(this, TIdTlsRefusal{Host, Port, job->certificate});
+            throw EIdTlsRefused();
+        }
+        link->tls = std::move(job->session);
         m_localAddress = job->local;
         link->socket.markConnected();
         doStatus(TIdStatus::hsConnected, "Connected.");

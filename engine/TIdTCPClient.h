@@ -3,9 +3,22 @@
 
 #include "engine/TIdTCPConnection.h"
 
+#include <functional>
+#include <set>
 #include <string>
 
 namespace morva {
+
+class TIdTCPClient;
+
+// A server certificate the connect did not accept: the host connected to and what the certificate says.
+struct TIdTlsRefusal
+{
+    std::string Host;
+    int Port = 0;
+    tls::PeerCertificate Certificate;
+};
+using TIdOnTlsRefused = std::function<void(TIdTCPClient* Sender, const TIdTlsRefusal& ARefusal)>;
 
 // UI thread only.
 class TIdTCPClient : public TIdTCPConnection
@@ -19,6 +32,20 @@ public:
     // The connect time-out used when the wait keeps the UI running.
     int ConnectTimeOut = 120000;
 
+    // TLS. With UseTls the connect runs a handshake after the TCP connect, on the connect's own thread, and
+    // verifies the server's certificate: its chain against the system's roots (and TlsCaFile's, when set) and its
+    // name against Host. A certificate that fails is accepted only when its SHA-256 fingerprint is one of
+    // TlsPinnedFingerprints (the host's choice for this Host, in any case, colons optional); otherwise the
+    // connect raises OnTlsRefused on the UI thread and fails with EIdTlsRefused. TlsClientCertFile, a PEM file
+    // with a certificate and its key, is offered to the server when set.
+    bool UseTls = false;
+    std::string TlsClientCertFile;
+    std::string TlsCaFile;
+    std::set<std::string> TlsPinnedFingerprints;
+    TIdOnTlsRefused OnTlsRefused;
+    // The server's certificate of the current TLS connection (its fingerprint empty for a plain one).
+    const tls::PeerCertificate& TlsPeer() const { return m_tlsPeer; }
+
     // The TCP connect. timeout is accepted and ignored: with an active TIdAntiFreeze on the UI thread the connect
     // waits at most ConnectTimeOut ms in steps that let the UI run, otherwise it blocks.
     virtual void Connect(int timeout = -1);
@@ -29,6 +56,7 @@ protected:
     // The address the registration reports: BoundIP, or what the local host's name resolves to. Looked up by the
     // connect's own thread, so that a slow resolver never holds up the UI.
     std::string m_localAddress;
+    tls::PeerCertificate m_tlsPeer;
 };
 
 } // namespace morva

@@ -56,6 +56,84 @@ TIdTake takeLine(TIdLink& link, std::string_view terminator, std::size_t maxLeng
     return TIdTake::Line;
 }
 
+namespace {
+
+// Sends every record the session has, under the caller's lock. False with err set when the socket fails.
+bool sendRecords(TIdLink& link, int& err, int timeoutMs)
+{
+    const std::string records = link.tls->takeOutgoing();
+    std::size_t sent = 0;
+    while (sent < records.size()) {
+        const long n = link.socket.send(records.data() + sent, records.size() - sent, err, timeoutMs);
+        if (n < 0)
+            return false;
+        if (n == 0) {
+            err = net::WSAESHUTDOWN;
+            return false;
+        }
+        sent += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// How long the reader may block the writer while it answers the server's TLS housekeeping.
+constexpr int kReaderSendTimeoutMs = 5000;
+
+} // namespace
+
+long TIdLink::read(char* buf, std::size_t len, int& err)
+{
+    if (!tls)
+        return socket.recv(buf, len, err);
+    {
+        std::lock_guard lock(tlsMutex);
+        const long n = tls->read(buf, len);
+        if (n != 0)
+            return n < 0 ? 0 : n;
+    }
+    // Called without a readable socket when buffered() promised more than there was: back to waiting.
+    if (!socket.waitReadable(0)) {
+        err = net::WSAEWOULDBLOCK;
+        return -1;
+    }
+    char records[16384 + 512];
+    const long got = socket.recv(records, sizeof records, err);
+    if (got <= 0)
+        return got;
+    std::lock_guard lock(tlsMutex);
+    tls->feed(records, static_cast<std::size_t>(got));
+    const long n = tls->read(buf, len);
+    // Reading may have produced records of its own (a key update's answer).
+    if (!sendRecords(*this, err, kReaderSendTimeoutMs))
+        return -1;
+    if (n < 0)
+        return 0;
+    if (n == 0) {
+        err = net::WSAEWOULDBLOCK;
+        return -1;
+    }
+    return n;
+}
+
+bool TIdLink::buffered()
+{
+    if (!tls)
+        return false;
+    std::lock_guard lock(tlsMutex);
+    return tls->buffered();
+}
+
+long TIdLink::write(const char* buf, std::size_t len, int& err, int timeoutMs)
+{
+    if (!tls)
+        return socket.send(buf, len, err, timeoutMs);
+    std::lock_guard lock(tlsMutex);
+    tls->write(buf, len);
+    if (!sendRecords(*this, err, timeoutMs))
+        return -1;
+    return static_cast<long>(len);
+}
+
 TIdTCPConnection::TIdTCPConnection(Host& host) : m_host(host) {}
 
 TIdTCPConnection::~TIdTCPConnection()
@@ -123,7 +201,7 @@ void TIdTCPConnection::WriteLine(std::string_view text)
     std::size_t sent = 0;
     while (sent < buf.size()) {
         int err = 0;
-        const long n = link->socket.send(buf.data() + sent, buf.size() - sent, err, WriteTimeoutMs);
+        const long n = link->write(buf.data() + sent, buf.size() - sent, err, WriteTimeoutMs);
         if (n < 0) {
             // Whatever failed, the connection is no longer usable: a half-written line cannot be taken back, and a
             // peer that stopped reading would stall every later write. It ends here, and says why.

@@ -3,10 +3,12 @@
 
 #include "engine/Host.h"
 #include "engine/IdSocket.h"
+#include "engine/TlsSession.h"
 
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -31,9 +33,22 @@ const char* statusName(TIdStatus s);
 // The socket object of one connection with its input. Shared by the connection (UI thread) and the reader thread,
 // so that the socket stays valid until the reader has left its read. The input buffer belongs to the reader while
 // it reads; the UI thread sees it only during a hand-off, while the reader waits.
+// With TLS, the session sits between the socket and the input. The reader waits for the socket without any lock and
+// receives alone; every call on the session and every send of its records happens under tlsMutex, which the
+// writer on the UI thread takes too, so a record is never interleaved with another.
 struct TIdLink
 {
+    // Reader thread: stream bytes into buf. Without TLS the socket's recv; with it, one recv of records and the
+    // plaintext they make, or -1 with WSAEWOULDBLOCK when they make none yet. 0 when the peer closed.
+    long read(char* buf, std::size_t len, int& err);
+    // Reader thread: whether read has bytes at once, without waiting for the socket.
+    bool buffered();
+    // Writer: bytes of buf accepted (with TLS all of them), or -1 with the error number in err.
+    long write(const char* buf, std::size_t len, int& err, int timeoutMs);
+
     net::Socket socket;
+    std::unique_ptr<tls::Session> tls; // set by the connect before the reader starts; null for a plain link
+    std::mutex tlsMutex;
     std::string input;       // received, not yet taken as lines
     std::size_t scanned = 0; // bytes of input already searched for the terminator of the current line
     std::atomic<bool> closedByPeer{false};

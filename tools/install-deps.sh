@@ -6,6 +6,7 @@ packages=(
     qt6-base-dev libgl-dev libxcb1-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-dev
+    libssl-dev openssl
     ngircd xvfb xauth xdotool imagemagick fonts-dejavu-core
     fp-utils
     g++-mingw-w64-x86-64-posix wine wine64 googletest

@@ -27,12 +27,47 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolch
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVA_QT=OFF -DMORVA_BENCH=OFF -DMORVA_WERROR=ON >/dev/null
 ninja -C "$build" -j"$jobs"
 
+# The TLS server of the Schannel tests runs on this side of loopback: openssl s_server, which sends every line
+# back reversed, with a certificate from a throw-away CA made here. The tests find it through the environment.
+command -v openssl >/dev/null || { echo "wine-test: missing packages: openssl" >&2; exit 2; }
+pki=$(mktemp -d)
+tls_pid=""
+(
+    cd "$pki"
+    openssl req -x509 -new -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 -keyout ca.key \
+        -out ca.crt -subj "/O=MORVA tests/CN=MORVA Wine CA" -addext basicConstraints=critical,CA:TRUE \
+        -addext keyUsage=critical,keyCertSign,cRLSign
+    openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout server.key -out server.csr \
+        -subj "/CN=localhost"
+    printf 'basicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\nsubjectAltName=DNS:localhost,IP:127.0.0.1\n' \
+        >server.ext
+    openssl x509 -req -days 2 -in server.csr -CA ca.crt -CAkey ca.key -set_serial 2 -out server.crt \
+        -extfile server.ext
+) >/dev/null 2>&1
+for _ in 1 2 3 4 5 6 7 8; do
+    port=$((20000 + RANDOM % 40000))
+    openssl s_server -quiet -rev -accept "127.0.0.1:$port" -cert "$pki/server.crt" -key "$pki/server.key" \
+        </dev/null >"$pki/s_server.log" 2>&1 &
+    tls_pid=$!
+    sleep 0.5
+    if kill -0 "$tls_pid" 2>/dev/null; then
+        export MORVA_TLS_PORT=$port
+        break
+    fi
+    tls_pid=""
+done
+export MORVA_TLS_FINGERPRINT
+MORVA_TLS_FINGERPRINT=$(openssl x509 -noout -fingerprint -sha256 -in "$pki/server.crt" | sed 's/.*=//')
+export MORVA_TLS_CA="Z:$pki/ca.crt"
+[ -n "$tls_pid" ] || echo "wine-test: the TLS server did not start; the Schannel tests are skipped" >&2
+
 prefix=$(mktemp -d)
 export WINEPREFIX=$prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
 cleanup() {
     wineserver -k >/dev/null 2>&1 || true # the server of this prefix only
-    rm -rf "$prefix"
+    [ -n "$tls_pid" ] && kill "$tls_pid" 2>/dev/null
+    rm -rf "$prefix" "$pki"
 }
 trap cleanup EXIT
 

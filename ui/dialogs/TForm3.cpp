@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -87,6 +88,16 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent)
     saslRequired = new QCheckBox(QStringLiteral("Требовать SASL"), this);
     saslRequired->setToolTip(QStringLiteral("Не входить на сервер, если вход в учётную запись не удался"));
     sCheckBox3->setToolTip(QStringLiteral("Подключаться заново, если связь с сервером потеряна"));
+    sCheckBox4 = new QCheckBox(QStringLiteral("Защищённое соединение (TLS)"), this);
+    sCheckBox4->setToolTip(QStringLiteral("Шифровать соединение и проверять сертификат сервера"));
+    // Clicks only: filling the dialog from the store sets the box without touching the port.
+    connect(sCheckBox4, &QCheckBox::clicked, this, [this] { sCheckBox4Click(); });
+    sEdit7 = new QLineEdit(this);
+    sEdit7->setPlaceholderText(QStringLiteral("Нет (файл PEM с сертификатом и ключом)"));
+    sEdit7->setToolTip(QStringLiteral("Клиентский сертификат для SASL EXTERNAL и CertFP"));
+    sButton2 = new QPushButton(QStringLiteral("..."), this);
+    sButton2->setToolTip(QStringLiteral("Выбрать файл сертификата"));
+    connect(sButton2, &QPushButton::clicked, this, [this] { sButton2Click(); });
     sButton1 = new QPushButton(QStringLiteral("Сохранить"), this);
     sButton1->setDefault(true);
     connect(sButton1, &QPushButton::clicked, this, [this] { sButton1Click(); });
@@ -102,6 +113,10 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent)
     form->addRow(QStringLiteral("АвтоВход"), sEdit5);
     form->addRow(QStringLiteral("Учётная запись"), saslAccount);
     form->addRow(QStringLiteral("Пароль учётной записи"), saslPassword);
+    auto* certRow = new QHBoxLayout;
+    certRow->addWidget(sEdit7);
+    certRow->addWidget(sButton2);
+    form->addRow(QStringLiteral("Сертификат"), certRow);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -113,6 +128,7 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent)
     layout->addWidget(sCheckBox2);
     layout->addWidget(sCheckBox3);
     layout->addWidget(saslRequired);
+    layout->addWidget(sCheckBox4);
     layout->addLayout(buttons);
     setMinimumWidth(340);
 }
@@ -155,6 +171,8 @@ void TForm3::FormShow()
     const QString saslStored = readStoredString(s, QStringLiteral("SaslPass"), QString());
     saslPassword->setText(text::toQString(saslStored.isEmpty() ? std::string() : decodeStoredPassword(saslStored)));
     saslRequired->setChecked(readStoredBool(s, QStringLiteral("SaslRequire"), false));
+    sCheckBox4->setChecked(readStoredBool(s, QStringLiteral("TLS"), false));
+    sEdit7->setText(readStoredString(s, QStringLiteral("TlsCert"), QString()));
 }
 
 bool TForm3::FormClose()
@@ -193,6 +211,12 @@ bool TForm3::FormClose()
     s.setValue(QStringLiteral("SaslAccount"), saslAccount->text());
     s.setValue(QStringLiteral("SaslPass"), saslPass.empty() ? QString() : encodeStoredPassword(saslPass));
     s.setValue(QStringLiteral("SaslRequire"), boolText(saslRequired->isChecked()));
+    s.setValue(QStringLiteral("TLS"), boolText(sCheckBox4->isChecked()));
+    const QString cert = sEdit7->text().trimmed();
+    if (cert.isEmpty())
+        s.remove(QStringLiteral("TlsCert"));
+    else
+        s.setValue(QStringLiteral("TlsCert"), cert);
     s.sync();
 
     ShowMessage(text::fromUtf8("Новые настройки вступят в действие\r\nпосле перезапуска программы!"), this);
@@ -202,6 +226,24 @@ bool TForm3::FormClose()
 void TForm3::sButton1Click()
 {
     accept();
+}
+
+void TForm3::sCheckBox4Click()
+{
+    // A port the user chose stays; only the usual port of the other mode (or none) gives way.
+    const QString port = sEdit1->text().trimmed();
+    if (sCheckBox4->isChecked() && (port.isEmpty() || port == QLatin1String("6667")))
+        sEdit1->setText(QStringLiteral("6697"));
+    else if (!sCheckBox4->isChecked() && port == QLatin1String("6697"))
+        sEdit1->setText(QStringLiteral("6667"));
+}
+
+void TForm3::sButton2Click()
+{
+    const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Клиентский сертификат"), sEdit7->text(),
+                                                      QStringLiteral("Сертификат PEM (*.pem *.crt);;Все файлы (*)"));
+    if (!file.isEmpty())
+        sEdit7->setText(file);
 }
 
 void TForm3::done(int result)

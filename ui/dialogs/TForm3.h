@@ -18,10 +18,10 @@ namespace morva {
 std::string readStoredHost(const QSettings& store);
 
 // The connection settings dialog "Настройки": server, port, nick, descriptive name, ident, password, the
-// auto-join channel and the two start-up switches. Showing it reads the store; closing it, by "Сохранить" or
-// any other way, writes the store and says that the settings take effect after a restart. A port that is not
-// a whole number keeps it open with nothing written. The server field also takes a typed host, kept as "Host"
-// with "Server" -1. Created once by the main program, shown modally from the main menu; UI thread only.
+// auto-join channel, the start-up switches, TLS and the client certificate. Showing it reads the store; closing it, by
+// "Сохранить" or any other way, writes the store and says that the settings take effect after a restart. A port that is
+// not a whole number keeps it open with nothing written. The server field also takes a typed host, kept as "Host" with
+// "Server" -1. Created once by the main program, shown modally from the main menu; UI thread only.
 class TForm3 : public QDialog
 {
     Q_OBJECT
@@ -43,7 +43,10 @@ public:
     QLineEdit* saslAccount;  // "Учётная запись"
     QLineEdit* saslPassword; // "Пароль учётной записи"
     QCheckBox* saslRequired; // "Требовать SASL"
+    QCheckBox* sCheckBox4;   // "TLS": turning it on proposes port 6697, off 6667 again
+    QLineEdit* sEdit7;       // "Сертификат": the client certificate's PEM file
     QPushButton* sButton1;   // "Сохранить"
+    QPushButton* sButton2;   // "..." beside the certificate: a file chooser
 
     // Fills the fields from the store.
     void FormShow();
@@ -51,6 +54,9 @@ public:
     // when the port is not a whole number.
     bool FormClose();
     void sButton1Click();
+    // The user turned TLS on or off: the port follows when it was the other mode's usual one.
+    void sCheckBox4Click();
+    void sButton2Click();
 
     // Every way of closing the dialog ends here; a refused save keeps it open.
     void done(int result) override;

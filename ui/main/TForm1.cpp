@@ -204,6 +204,7 @@ void TForm1::unwireEngineEvents()
     IdIRC1.OnSend = nullptr;
     IdIRC1.OnSystem = nullptr;
     IdIRC1.OnNote = nullptr;
+    IdIRC1.OnTlsRefused = nullptr;
 }
 
 void TForm1::showMessage(const QString& text, bool warning)

@@ -67,6 +67,9 @@ struct TForm1Options
     bool useArguments = false;
     // Shows a message box; a warning when the second argument is true. Default: a modal QMessageBox.
     std::function<void(const QString& text, bool warning)> messageBox;
+    // Asks whether to trust a server certificate that failed verification; true trusts it. Default: a modal
+    // question box.
+    std::function<bool(const QString& text)> confirmTrust;
 };
 
 // The main window. It owns the engine IdIRC1, the window registry (a text view, a tab and a nick list per
@@ -99,6 +102,8 @@ public:
         std::string saslAccount;  // "SaslAccount", "SaslPass": the login while registering
         std::string saslPassword;
         bool saslRequired = false; // "SaslRequire": no registration without the login
+        bool tls = false;          // "TLS": connect over TLS
+        QString tlsCert;           // "TlsCert": the client certificate's PEM file, offered when set
     };
 
     // --- The colour picker of the input line, created by the main program after this window and not owned here;
@@ -163,6 +168,7 @@ public:
     // What the engine says about the connection itself (TForm1_Connection.cpp): a dropped line, a lost link, the
     // nicks all refused.
     void IdIRC1Note(TIdIRC* Sender, TIdIRCNote ANote, const std::string& AText);
+    void IdIRC1TlsRefused(TIdTCPClient* Sender, const TIdTlsRefusal& ARefusal);
     // Sets the notifier's title and text and shows one popup.
     void ShowPopUp(const std::string& title, const std::string& text);
     // Whether the sender nick!address is on the ignore list.
@@ -273,6 +279,9 @@ private:
     // Connecting (TForm1_Connection.cpp). connectToServer makes one try with the stored settings and says whether
     // the link came up; the reconnect schedules tries after a loss and rejoins the open channels once registered.
     bool connectToServer();
+    // After a refused certificate: asks the user to trust it for its host and, when trusted, keeps its fingerprint
+    // under "TlsPins". True when the user trusted it.
+    bool offerTrust(const TIdTlsRefusal& refusal);
     void scheduleReconnect();
     void cancelReconnect();
     void reconnectTimeout();
@@ -333,7 +342,9 @@ private:
     std::unique_ptr<ChatLog> m_log; // set while "Logs" is on
     std::string m_nowPlayingBlock = "AIMP2_RemoteInfo";
     bool m_connecting = false;
-    bool m_disconnecting = false; // the disconnect command runs; closing its windows lets other clicks in
+    std::unique_ptr<TIdTlsRefusal> m_refusal; // the certificate the connect now failing refused
+    bool m_refusalDeclined = false;           // the last connect's certificate was refused and not trusted
+    bool m_disconnecting = false;             // the disconnect command runs; closing its windows lets other clicks in
     QTimer m_reconnectTimer;
     int m_reconnectDelay = 0; // seconds of the wait now running or next
     bool m_rejoinDue = false; // registered again after a loss: the open channels are joined again

@@ -12,6 +12,10 @@
 
 #include <algorithm>
 
+#include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
 #include <QTabWidget>
 
 namespace morva {
@@ -39,6 +43,10 @@ struct ConnectionWords
     std::string nicksRefusedEnd = text::fromUtf8("). Выберите другой командой /nick новый_ник");
     std::string saslDone = text::fromUtf8("Вход в учётную запись выполнен: ");
     std::string saslFailed = text::fromUtf8("Вход в учётную запись не выполнен: ");
+    std::string certRefused = text::fromUtf8("Сертификат сервера не принят: ");
+    std::string certServer = text::fromUtf8("; сервер ");
+    std::string certIssuer = text::fromUtf8(", издатель: ");
+    std::string certNames = text::fromUtf8(", выдан для: ");
 };
 const ConnectionWords& connectionWords()
 {
@@ -52,6 +60,40 @@ constexpr std::string_view kAlert = "\x03 \x03"
 // Dark blue, as every server reply line.
 constexpr std::string_view kReply = "\x03 \x03"
                                     "2";
+
+// Why a certificate was refused, as the user reads it (UTF-8).
+QString problemText(const tls::PeerCertificate& c)
+{
+    switch (c.problem) {
+    case tls::Problem::UnknownIssuer: return QStringLiteral("издатель не входит в число доверенных");
+    case tls::Problem::NameMismatch: return QStringLiteral("выдан для другого имени сервера");
+    case tls::Problem::Expired: return QStringLiteral("срок действия истёк");
+    case tls::Problem::NotYetValid: return QStringLiteral("срок действия ещё не начался");
+    case tls::Problem::Revoked: return QStringLiteral("отозван");
+    case tls::Problem::None:
+    case tls::Problem::Other: break;
+    }
+    return QStringLiteral("не прошёл проверку (%1)").arg(QString::fromStdString(c.detail));
+}
+
+QString joinedNames(const tls::PeerCertificate& c)
+{
+    QStringList names;
+    for (const std::string& n : c.names)
+        names << QString::fromStdString(n);
+    return names.isEmpty() ? QStringLiteral("?") : names.join(QStringLiteral(", "));
+}
+
+QSettings openStore()
+{
+    return QSettings(QStringLiteral("PelmarSoftware"), QStringLiteral("MORVA"));
+}
+
+// The settings key of a host's trusted certificate: host names ignore case.
+QString pinKey(const std::string& host)
+{
+    return QStringLiteral("TlsPins/") + QString::fromStdString(host).toLower();
+}
 
 } // namespace
 
@@ -67,9 +109,27 @@ bool TForm1::connectToServer()
     IdIRC1.SaslAccount = m_connection.saslAccount;
     IdIRC1.SaslPassword = m_connection.saslPassword;
     IdIRC1.SaslRequired = m_connection.saslRequired;
+    IdIRC1.UseTls = m_connection.tls;
+    IdIRC1.TlsClientCertFile = QFile::encodeName(m_connection.tlsCert).toStdString();
+    IdIRC1.TlsPinnedFingerprints.clear();
+    const QString pin = openStore().value(pinKey(m_connection.host)).toString();
+    if (!pin.isEmpty())
+        IdIRC1.TlsPinnedFingerprints.insert(pin.toStdString());
+    m_refusalDeclined = false;
+    // With a certificate and no account password, the login is the certificate's.
+    IdIRC1.SaslExternal = !m_connection.tlsCert.isEmpty() && m_connection.saslPassword.empty();
     m_connecting = true;
     try {
         IdIRC1.Connect();
+    } catch (const EIdTlsRefused&) {
+        m_connecting = false;
+        // The refusal's line is in the system window already; the user decides about the certificate, and one
+        // trusted now is tried again at once.
+        const std::unique_ptr<TIdTlsRefusal> refusal = std::move(m_refusal);
+        if (refusal && offerTrust(*refusal))
+            return connectToServer();
+        m_refusalDeclined = true;
+        return false;
     } catch (...) {
         m_connecting = false;
         showIn(words().system, connectionWords().connectFailed);
@@ -77,6 +137,48 @@ bool TForm1::connectToServer()
     }
     m_connecting = false;
     return IdIRC1.Connected();
+}
+
+// The connect refused the server's certificate: one red line with all that is known of it, kept for the question
+// that follows once the connect has returned.
+void TForm1::IdIRC1TlsRefused(TIdTCPClient* /*Sender*/, const TIdTlsRefusal& ARefusal)
+{
+    events::guarded([&] {
+        const ConnectionWords& w = connectionWords();
+        const tls::PeerCertificate& c = ARefusal.Certificate;
+        showIn(words().system, cat({kHead, timeStamp(), kAlert, w.certRefused, text::fromQString(problemText(c)),
+                                    w.certServer, ARefusal.Host, w.certIssuer, text::fromUtf8(c.issuer), w.certNames,
+                                    text::fromQString(joinedNames(c)), ", SHA-256: ", c.fingerprint}));
+        m_refusal = std::make_unique<TIdTlsRefusal>(ARefusal);
+    });
+}
+
+bool TForm1::offerTrust(const TIdTlsRefusal& refusal)
+{
+    const tls::PeerCertificate& c = refusal.Certificate;
+    const QString host = QString::fromStdString(refusal.Host);
+    const QString question =
+        QStringLiteral("Сертификат сервера %1 не принят: %2.\n\nИздатель: %3\nВыдан для: %4\nSHA-256: %5\n\n"
+                       "Доверять этому сертификату для %1? Другой сертификат этого сервера снова будет отклонён.")
+            .arg(host, problemText(c), QString::fromStdString(c.issuer), joinedNames(c),
+                 QString::fromStdString(c.fingerprint));
+    bool trusted = false;
+    if (m_options.confirmTrust) {
+        trusted = m_options.confirmTrust(question);
+    } else {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("MORVA"), question, QMessageBox::NoButton,
+                        isVisible() ? this : nullptr);
+        QPushButton* trust = box.addButton(QStringLiteral("Доверять"), QMessageBox::AcceptRole);
+        box.setDefaultButton(box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole));
+        box.exec();
+        trusted = box.clickedButton() == trust;
+    }
+    if (!trusted)
+        return false;
+    QSettings s = openStore();
+    s.setValue(pinKey(refusal.Host), QString::fromStdString(c.fingerprint));
+    s.sync();
+    return true;
 }
 
 void TForm1::IdIRC1Note(TIdIRC* /*Sender*/, TIdIRCNote ANote, const std::string& AText)
@@ -148,7 +250,8 @@ void TForm1::reconnectTimeout()
     // Each failed try waits twice as long as the one before, up to the longest wait.
     m_reconnectDelay = std::min(m_reconnectDelay * 2, reconnectMaxDelay);
     m_rejoinDue = true;
-    if (!connectToServer())
+    // A certificate the user just declined is not offered again by a timer.
+    if (!connectToServer() && !m_refusalDeclined)
         scheduleReconnect();
 }
 

@@ -48,6 +48,7 @@ void TForm1::wireEngineEvents()
     IdIRC1.OnSend = [this](auto&&... a) { IdIRC1Send(a...); };
     IdIRC1.OnSystem = [this](auto&&... a) { IdIRC1System(a...); };
     IdIRC1.OnNote = [this](auto&&... a) { IdIRC1Note(a...); };
+    IdIRC1.OnTlsRefused = [this](auto&&... a) { IdIRC1TlsRefused(a...); };
 }
 
 // :server 366 <me> <channel> :End of NAMES list: the channel's nick list rebuilt from the engine's records

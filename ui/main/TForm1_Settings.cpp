@@ -80,6 +80,8 @@ void TForm1::LoadParam()
     const QString saslStored = readStoredString(s, QStringLiteral("SaslPass"), QString());
     m_connection.saslPassword = saslStored.isEmpty() ? std::string() : decodeStoredPassword(saslStored);
     m_connection.saslRequired = readStoredBool(s, QStringLiteral("SaslRequire"), false);
+    m_connection.tls = readStoredBool(s, QStringLiteral("TLS"), false);
+    m_connection.tlsCert = readStoredString(s, QStringLiteral("TlsCert"), QString());
     m_skins.setSkinName(readStoredString(s, QStringLiteral("Skin"), SkinManager::kBuiltInName));
     m_skins.setExtendedBorders(readStoredBool(s, QStringLiteral("sk"), true));
 

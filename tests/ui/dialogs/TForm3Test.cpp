@@ -237,5 +237,59 @@ TEST_F(TForm3Test, AnEmptyPasswordIsStoredEmpty)
     EXPECT_EQ(stored("ps"), QString());
 }
 
+TEST_F(TForm3Test, TlsAndTheClientCertificateSurviveSaveAndReopen)
+{
+    open();
+    EXPECT_FALSE(form->sCheckBox4->isChecked()) << "off until the user turns it on";
+    EXPECT_EQ(form->sEdit7->text(), QString());
+    QTest::mouseClick(form->sCheckBox4, Qt::LeftButton);
+    form->sEdit7->setText(QStringLiteral(" /home/вася/me.pem "));
+    save();
+    EXPECT_EQ(stored("TLS"), QStringLiteral("-1"));
+    EXPECT_EQ(stored("Port"), QStringLiteral("6697"));
+    EXPECT_EQ(stored("TlsCert"), QStringLiteral("/home/вася/me.pem"));
+
+    open();
+    EXPECT_TRUE(form->sCheckBox4->isChecked());
+    EXPECT_EQ(form->sEdit1->text(), QStringLiteral("6697")) << "showing the stored switch moves no port";
+    EXPECT_EQ(form->sEdit7->text(), QStringLiteral("/home/вася/me.pem"));
+    QTest::mouseClick(form->sCheckBox4, Qt::LeftButton);
+    form->sEdit7->clear();
+    save();
+    EXPECT_EQ(stored("TLS"), QStringLiteral("0"));
+    EXPECT_EQ(stored("Port"), QStringLiteral("6667"));
+    EXPECT_EQ(stored("TlsCert"), QStringLiteral("<none>"));
+}
+
+// Turning TLS on or off proposes the other mode's usual port, and leaves a port the user chose alone.
+TEST_F(TForm3Test, TheTlsSwitchProposesThePort)
+{
+    struct Case
+    {
+        const char* before;
+        bool on;
+        const char* after;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"6667", true,  "6697"},
+        {"",     true,  "6697"},
+        {"7000", true,  "7000"},
+        {"6697", false, "6667"},
+        {"7000", false, "7000"},
+        {"6667", false, "6667"},
+    };
+    // clang-format on
+    open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.before) + (c.on ? " on" : " off"));
+        form->sCheckBox4->setChecked(!c.on);
+        form->sEdit1->setText(QLatin1String(c.before));
+        QTest::mouseClick(form->sCheckBox4, Qt::LeftButton);
+        EXPECT_EQ(form->sCheckBox4->isChecked(), c.on);
+        EXPECT_EQ(form->sEdit1->text(), QLatin1String(c.after));
+    }
+}
+
 } // namespace
 } // namespace morva::test

@@ -69,6 +69,7 @@ protected:
         o.arguments = std::move(args);
         o.useArguments = true;
         o.messageBox = [this](const QString& text, bool warning) { messages.push_back({text, warning}); };
+        o.confirmTrust = confirmTrust;
         skins = std::make_unique<SkinManager>(QDir(exeDir).filePath(QStringLiteral("Skins")));
         form = std::make_unique<TForm1>(host, *skins, std::move(o));
         return *form;
@@ -87,6 +88,8 @@ protected:
     std::unique_ptr<SkinManager> skins;
     std::unique_ptr<TForm1> form;
     std::vector<Message> messages;
+    // The answer to the question about a refused certificate; unset, the real box would come up.
+    std::function<bool(const QString& text)> confirmTrust;
 };
 
 } // namespace morva::test

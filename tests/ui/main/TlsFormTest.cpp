@@ -1,0 +1,114 @@
+// The main window over TLS: a refused certificate's line in the system window, the question, the trusted
+// certificate kept for its host and a changed one refused again.
+#include "FormFixture.h"
+#include "tests/support/TestPki.h"
+#include "tests/support/TlsServer.h"
+#include "text/Cp1251.h"
+#include "view/TIRCMemo.h"
+
+#include <QTest>
+
+namespace morva::test {
+namespace {
+
+class TlsFormTest : public FormFixture
+{
+protected:
+    void SetUp() override
+    {
+        FormFixture::SetUp();
+        ASSERT_TRUE(pki.ok());
+        ca = pki.makeCa("ca", "Stranger CA");
+        first = pki.issue("first", "irc.test", "IP:127.0.0.1", ca);
+        second = pki.issue("second", "irc.test", "IP:127.0.0.1", ca);
+        ASSERT_TRUE(pki.ok());
+        server = std::make_unique<TlsServer>(first.pem);
+        setStored("Server", QStringLiteral("-1"));
+        setStored("Host", QStringLiteral("127.0.0.1"));
+        setStored("Port", QString::number(server->port()));
+        setStored("Nick", QStringLiteral("me"));
+        setStored("TLS", QStringLiteral("-1"));
+        confirmTrust = [this](const QString& text) {
+            questions.push_back(text);
+            return trust;
+        };
+    }
+
+    static FakeServer::Pump pump()
+    {
+        return [](int ms) { QTest::qWait(ms); };
+    }
+
+    // The system window's lines (UTF-8).
+    std::vector<std::string> systemLines() const
+    {
+        std::vector<std::string> out;
+        const WindowRegistry& r = form->registry();
+        const TIRCMemo* v = r.viewAt(r.IndexOf(text::fromUtf8("Система"), WindowRegistry::Kind::View));
+        for (int i = 0; v && i < v->lineCount(); ++i)
+            out.push_back(text::toUtf8(v->lineText(i)));
+        return out;
+    }
+    int refusalLines() const
+    {
+        int n = 0;
+        for (const std::string& l : systemLines())
+            n += l.find("Сертификат сервера не принят: ") != std::string::npos;
+        return n;
+    }
+
+    TestPki pki;
+    Issued ca, first, second;
+    std::unique_ptr<TlsServer> server;
+    std::vector<QString> questions;
+    bool trust = false;
+};
+
+TEST_F(TlsFormTest, RefusedCertificateIsShownAndNotTrustedUnlessTheUserSaysSo)
+{
+    create().ToolButton1Click();
+    EXPECT_FALSE(form->IdIRC1.Connected());
+    const std::vector<std::string> lines = systemLines();
+    ASSERT_EQ(refusalLines(), 1) << ::testing::PrintToString(lines);
+    std::string line;
+    for (const std::string& l : lines)
+        if (l.find("Сертификат") != std::string::npos)
+            line = l;
+    EXPECT_NE(line.find("Сертификат сервера не принят: издатель не входит в число доверенных; сервер 127.0.0.1, "
+                        "издатель: O = MORVA tests, CN = Stranger CA, выдан для: 127.0.0.1, SHA-256: " +
+                        first.fingerprint),
+              std::string::npos)
+        << line;
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_TRUE(questions[0].contains(QString::fromStdString(first.fingerprint)));
+    EXPECT_TRUE(questions[0].contains(QStringLiteral("Доверять этому сертификату для 127.0.0.1?")));
+    EXPECT_EQ(store().value(QStringLiteral("TlsPins/127.0.0.1")), QVariant());
+    EXPECT_EQ(server->received(), "");
+    // Declined, it is not asked about again by a timer.
+    QTest::qWait(300);
+    EXPECT_EQ(questions.size(), 1u);
+}
+
+TEST_F(TlsFormTest, TrustedCertificateIsKeptForTheHostAndAChangedOneRefusedAgain)
+{
+    trust = true;
+    create().ToolButton1Click();
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(store().value(QStringLiteral("TlsPins/127.0.0.1")).toString(), QString::fromStdString(first.fingerprint));
+    // Tried again at once, and this time the registration goes over the link.
+    ASSERT_TRUE(server->waitFor("NICK me\r\n", pump()));
+    EXPECT_TRUE(form->IdIRC1.Connected());
+
+    form->IdIRC1.Disconnect(true);
+    server->setCertificate(second.pem);
+    trust = false;
+    form->ToolButton1Click();
+    EXPECT_FALSE(form->IdIRC1.Connected());
+    EXPECT_EQ(refusalLines(), 2);
+    ASSERT_EQ(questions.size(), 2u);
+    EXPECT_TRUE(questions[1].contains(QString::fromStdString(second.fingerprint)));
+    EXPECT_EQ(store().value(QStringLiteral("TlsPins/127.0.0.1")).toString(), QString::fromStdString(first.fingerprint));
+}
+
+} // namespace
+} // namespace morva::test
