@@ -67,6 +67,9 @@ void TIdIRC::capLine(std::string_view sub, std::string_view list, bool more)
             if (capName(cap) == "sts" && OnNote)
                 OnNote(this, TIdIRCNote::StsPolicy, std::string(cap.substr(std::min(cap.size(), std::size_t{4}))));
         });
+        // The host may have left this link for a secure one.
+        if (!Connected())
+            return;
         capRequestWanted(offered);
         if (m_capRequests == 0)
             capEnd();

@@ -286,6 +286,7 @@ private:
     void cancelReconnect();
     void reconnectTimeout();
     void rejoinChannels();
+    void applyStsPolicy(const std::string& policy);
 
     // Incoming traffic helpers (TForm1_Events.cpp).
     struct RawLine;
@@ -343,8 +344,9 @@ private:
     std::string m_nowPlayingBlock = "AIMP2_RemoteInfo";
     bool m_connecting = false;
     std::unique_ptr<TIdTlsRefusal> m_refusal; // the certificate the connect now failing refused
-    bool m_refusalDeclined = false;           // the last connect's certificate was refused and not trusted
-    bool m_disconnecting = false;             // the disconnect command runs; closing its windows lets other clicks in
+    int m_stsPort = 0;              // the secure port the plain server just named: the next connect goes there over TLS
+    bool m_refusalDeclined = false; // the last connect's certificate was refused and not trusted
+    bool m_disconnecting = false;   // the disconnect command runs; closing its windows lets other clicks in
     QTimer m_reconnectTimer;
     int m_reconnectDelay = 0; // seconds of the wait now running or next
     bool m_rejoinDue = false; // registered again after a loss: the open channels are joined again

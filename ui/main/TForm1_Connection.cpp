@@ -12,11 +12,13 @@
 
 #include <algorithm>
 
+#include <QDateTime>
 #include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QTabWidget>
+#include <QTimer>
 
 namespace morva {
 
@@ -44,6 +46,7 @@ struct ConnectionWords
     std::string saslDone = text::fromUtf8("Вход в учётную запись выполнен: ");
     std::string saslFailed = text::fromUtf8("Вход в учётную запись не выполнен: ");
     std::string certRefused = text::fromUtf8("Сертификат сервера не принят: ");
+    std::string stsUpgrade = text::fromUtf8("Сервер требует защищённое соединение: подключение по TLS на порт ");
     std::string certServer = text::fromUtf8("; сервер ");
     std::string certIssuer = text::fromUtf8(", издатель: ");
     std::string certNames = text::fromUtf8(", выдан для: ");
@@ -95,7 +98,59 @@ QString pinKey(const std::string& host)
     return QStringLiteral("TlsPins/") + QString::fromStdString(host).toLower();
 }
 
+// The settings key of a host's TLS policy (the server's "sts" capability): "<port> <expiry, seconds since 1970>".
+QString stsKey(const std::string& host)
+{
+    return QStringLiteral("Sts/") + QString::fromStdString(host).toLower();
+}
+
+// One value of "port=6697,duration=2592000"; -1 when it is missing or no number.
+long long stsValue(std::string_view policy, std::string_view key)
+{
+    while (!policy.empty()) {
+        const std::size_t comma = policy.find(',');
+        const std::string_view item = policy.substr(0, comma);
+        if (item.size() > key.size() && item.substr(0, key.size()) == key && item[key.size()] == '=') {
+            const auto v = text::toInt(item.substr(key.size() + 1));
+            return v && *v >= 0 ? *v : -1;
+        }
+        if (comma == std::string_view::npos)
+            break;
+        policy.remove_prefix(comma + 1);
+    }
+    return -1;
+}
+
 } // namespace
+
+// The server's TLS policy. Offered on a plain link it names the secure port, and the client goes there at once;
+// offered over TLS it says how long to keep going straight to TLS for this host (0: no longer).
+void TForm1::applyStsPolicy(const std::string& policy)
+{
+    const long long port = stsValue(policy, "port");
+    if (!IdIRC1.UseTls) {
+        if (port <= 0 || port > 65535)
+            return;
+        showIn(words().system, cat({kHead, timeStamp(), kReply, connectionWords().stsUpgrade, text::toString(port)}));
+        m_stsPort = static_cast<int>(port);
+        IdIRC1.CloseConnection();
+        QTimer::singleShot(0, this, [this] {
+            if (!m_closed && !IdIRC1.Connected())
+                connectToServer();
+        });
+        return;
+    }
+    const long long duration = stsValue(policy, "duration");
+    if (duration < 0)
+        return;
+    QSettings s = openStore();
+    if (duration == 0) {
+        s.remove(stsKey(m_connection.host));
+        return;
+    }
+    const long long until = QDateTime::currentSecsSinceEpoch() + duration;
+    s.setValue(stsKey(m_connection.host), QStringLiteral("%1 %2").arg(IdIRC1.Port).arg(until));
+}
 
 // The system window first, so that the registration lines have a window to be echoed in.
 bool TForm1::connectToServer()
@@ -110,6 +165,18 @@ bool TForm1::connectToServer()
     IdIRC1.SaslPassword = m_connection.saslPassword;
     IdIRC1.SaslRequired = m_connection.saslRequired;
     IdIRC1.UseTls = m_connection.tls;
+    // A host that asked for TLS is reached over TLS while its policy lasts, on the port it named.
+    const QStringList sts = openStore().value(stsKey(m_connection.host)).toString().split(QLatin1Char(' '));
+    if (sts.size() == 2 && sts[1].toLongLong() > QDateTime::currentSecsSinceEpoch() && sts[0].toInt() > 0) {
+        IdIRC1.UseTls = true;
+        IdIRC1.Port = sts[0].toInt();
+    }
+    // The secure port a plain server just named holds until that connect is over (a certificate trusted on the
+    // way is tried on the same port).
+    if (m_stsPort > 0) {
+        IdIRC1.UseTls = true;
+        IdIRC1.Port = m_stsPort;
+    }
     IdIRC1.TlsClientCertFile = QFile::encodeName(m_connection.tlsCert).toStdString();
     IdIRC1.TlsPinnedFingerprints.clear();
     const QString pin = openStore().value(pinKey(m_connection.host)).toString();
@@ -129,13 +196,16 @@ bool TForm1::connectToServer()
         if (refusal && offerTrust(*refusal))
             return connectToServer();
         m_refusalDeclined = true;
+        m_stsPort = 0;
         return false;
     } catch (...) {
         m_connecting = false;
+        m_stsPort = 0;
         showIn(words().system, connectionWords().connectFailed);
         return false;
     }
     m_connecting = false;
+    m_stsPort = 0;
     return IdIRC1.Connected();
 }
 
@@ -196,7 +266,7 @@ void TForm1::IdIRC1Note(TIdIRC* /*Sender*/, TIdIRCNote ANote, const std::string&
         case TIdIRCNote::SaslFailed:
             showIn(words().system, cat({kHead, timeStamp(), kAlert, w.saslFailed, AText}));
             return;
-        case TIdIRCNote::StsPolicy: return;
+        case TIdIRCNote::StsPolicy: applyStsPolicy(AText); return;
         case TIdIRCNote::LinkLost: break;
         }
         // The reason may be a socket error's two lines ("Socket Error # n", its description): one line here.

@@ -6,6 +6,7 @@
 #include "text/Cp1251.h"
 #include "view/TIRCMemo.h"
 
+#include <QDateTime>
 #include <QTest>
 
 namespace morva::test {
@@ -108,6 +109,44 @@ TEST_F(TlsFormTest, TrustedCertificateIsKeptForTheHostAndAChangedOneRefusedAgain
     ASSERT_EQ(questions.size(), 2u);
     EXPECT_TRUE(questions[1].contains(QString::fromStdString(second.fingerprint)));
     EXPECT_EQ(store().value(QStringLiteral("TlsPins/127.0.0.1")).toString(), QString::fromStdString(first.fingerprint));
+}
+
+// A plain server that offers "sts" sends the client to its secure port at once; over TLS the policy's duration is
+// kept for the host, and later connects go straight to TLS.
+TEST_F(TlsFormTest, AStsPolicyMovesTheClientToTlsAndIsRemembered)
+{
+    FakeServer plain;
+    setStored("Port", QString::number(plain.port()));
+    setStored("TLS", QStringLiteral("0"));
+    trust = true; // the test's own CA is not the system's
+    create().ToolButton1Click();
+    ASSERT_TRUE(plain.waitFor("CAP LS 302\r\n", pump()));
+    plain.send(":srv CAP * LS :multi-prefix sts=port=" + std::to_string(server->port()) + ",duration=999\r\n");
+    ASSERT_TRUE(server->waitFor("CAP LS 302\r\nNICK me\r\n", pump(), 5000))
+        << server->received() << ::testing::PrintToString(systemLines()) << questions.size();
+    EXPECT_TRUE(plain.waitPeerClosed(pump()));
+    EXPECT_TRUE(form->IdIRC1.UseTls);
+    bool said = false;
+    for (const std::string& l : systemLines())
+        said = said || l.find("Сервер требует защищённое соединение: подключение по TLS на порт " +
+                              std::to_string(server->port())) != std::string::npos;
+    EXPECT_TRUE(said) << ::testing::PrintToString(systemLines());
+    // A plain offer's duration is not kept; the secure one's is.
+    EXPECT_EQ(store().value(QStringLiteral("Sts/127.0.0.1")), QVariant());
+    server->send(":srv CAP * LS :sts=duration=300\r\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store().value(QStringLiteral("Sts/127.0.0.1")).isValid(); }, 3000));
+    const QStringList policy = store().value(QStringLiteral("Sts/127.0.0.1")).toString().split(QLatin1Char(' '));
+    ASSERT_EQ(policy.size(), 2);
+    EXPECT_EQ(policy[0].toInt(), server->port());
+    EXPECT_NEAR(policy[1].toLongLong(), QDateTime::currentSecsSinceEpoch() + 300, 10);
+
+    // The next connect, with the settings still saying plain: straight to TLS.
+    form->IdIRC1.Disconnect(true);
+    const int plainBefore = plain.connections();
+    const int handshakes = server->handshakes();
+    form->ToolButton1Click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->handshakes() > handshakes; }, 3000));
+    EXPECT_EQ(plain.connections(), plainBefore);
 }
 
 } // namespace
