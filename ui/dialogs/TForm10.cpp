@@ -49,8 +49,11 @@ void TForm10::sButton1Click()
     std::vector<std::string>& lines = m_aliases.Lines();
     if (row < 0 || row >= static_cast<int>(lines.size()))
         return;
-    const std::string edited = InputBox(text::fromUtf8("Редактирование"), text::fromUtf8("Введите новый алиас"),
-                                        text::fromQString(sListBox1->item(row)->text()), this);
+    const auto answer = InputBox(text::fromUtf8("Редактирование"), text::fromUtf8("Введите новый алиас"),
+                                 text::fromQString(sListBox1->item(row)->text()), this);
+    if (!answer)
+        return;
+    const std::string& edited = *answer;
     if (!AliasList::IsValid(edited)) {
         ShowMessage(text::fromUtf8("Алиас не соответствует формату"), this);
         return;
@@ -64,8 +67,11 @@ void TForm10::sButton1Click()
 
 void TForm10::sButton2Click()
 {
-    const std::string added =
+    const auto answer =
         InputBox(text::fromUtf8("Ввод"), text::fromUtf8("Введите алиас"), text::fromUtf8("алиас~команда $"), this);
+    if (!answer)
+        return;
+    const std::string& added = *answer;
     if (!AliasList::IsValid(added)) {
         ShowMessage(text::fromUtf8("Алиас не соответствует указанному формату"), this);
         return;

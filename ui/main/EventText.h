@@ -37,6 +37,17 @@ inline bool isChannel(std::string_view name)
     return !name.empty() && name.front() == '#';
 }
 
+// The window of a private conversation with nick: the nick itself, unless it is spelled like the system window's
+// name (in any case), whose window then carries kQueryMark in front. No nick can begin with that mark, and no
+// line of such a user can reach the system window.
+inline constexpr char kQueryMark = '~';
+std::string queryWindow(std::string_view nick);
+// Whom a window talks to (a channel or a nick), and its tab's caption: the name without the mark.
+inline std::string_view partyOf(std::string_view window)
+{
+    return !window.empty() && window.front() == kQueryMark ? window.substr(1) : window;
+}
+
 // The parts joined in order.
 std::string cat(std::initializer_list<std::string_view> parts);
 

@@ -12,6 +12,7 @@
 #include "util/WildMatch.h"
 #include "view/AppendLine.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include <QTabWidget>
@@ -50,6 +51,13 @@ std::string cat(std::initializer_list<std::string_view> parts)
     for (std::string_view p : parts)
         out.append(p);
     return out;
+}
+
+std::string queryWindow(std::string_view nick)
+{
+    if (text::sameText(nick, words().system))
+        return cat({std::string_view(&kQueryMark, 1), nick});
+    return std::string(nick);
 }
 
 std::string_view beforeOrEmpty(std::string_view s, char c)
@@ -95,7 +103,37 @@ void TForm1::showIn(const std::string& window, std::string_view line)
     // open a tab without a caption; it is dropped instead.
     if (window.empty())
         return;
+    // A channel the user has left: what the server sent before it took the PART must not open it again.
+    if (isChannel(window) && leaving(window))
+        return;
     AppendLine(memoAt(FindMemo(window)), line);
+}
+
+bool TForm1::leaving(std::string_view channel) const
+{
+    return std::any_of(m_leaving.begin(), m_leaving.end(),
+                       [&](const std::string& c) { return text::sameText(c, channel); });
+}
+
+void TForm1::setLeaving(const std::string& channel, bool on)
+{
+    m_leaving.erase(std::remove_if(m_leaving.begin(), m_leaving.end(),
+                                   [&](const std::string& c) { return text::sameText(c, channel); }),
+                    m_leaving.end());
+    if (on)
+        m_leaving.push_back(channel);
+}
+
+void TForm1::leaveWindow(const std::string& window, const std::string& reason, const std::string& typed)
+{
+    if (window.empty() || text::sameText(window, words().system))
+        return;
+    // A private window has nothing to leave on the server: it only closes.
+    if (isChannel(window)) {
+        IdIRC1.SendPart(typed.empty() ? window : typed, reason);
+        setLeaving(window, true);
+    }
+    DeleteTabs(window);
 }
 
 void TForm1::ShowPopUp(const std::string& title, const std::string& text)
@@ -155,7 +193,8 @@ void TForm1::IdIRC1Raw(TIdIRC* /*Sender*/, TIdIRCUser* AUser, const std::string&
         // 422 (no message of the day) is the server's news, not a refusal.
         if (ACommand.size() == 3 && ACommand[0] >= '4' && ACommand[0] <= '5' && ACommand != "422" &&
             text::toInt(ACommand)) {
-            rawErrorReply(RawLine{AUser ? AUser->Nick() : none, AUser ? AUser->Address() : none, AContent});
+            rawErrorReply(RawLine{AUser ? AUser->Nick() : none, AUser ? AUser->Address() : none, AContent},
+                          text::toIntDef(ACommand, 0));
             return;
         }
         for (const Row& row : kRows) {
@@ -182,12 +221,13 @@ void TForm1::rawPrivmsg(const RawLine& l)
         text.erase(0, 8);
         if (!text.empty())
             text.pop_back();
-        if (!text::sameText(activeWindowName(), target))
-            ShowPopUp(target, cat({l.nick, ": ", text}));
-        showIn(isChannel(target) ? target : l.nick, cat({kHead, ts,
-                                                         "\x03 \x03"
-                                                         "13",
-                                                         l.nick, " ", text}));
+        const std::string window = isChannel(target) ? target : events::queryWindow(l.nick);
+        if (!text::sameText(activeWindowName(), window))
+            ShowPopUp(std::string(events::partyOf(window)), cat({l.nick, ": ", text}));
+        showIn(window, cat({kHead, ts,
+                            "\x03 \x03"
+                            "13",
+                            l.nick, " ", text}));
         return;
     }
     const std::string_view message = " \x03"
@@ -202,19 +242,26 @@ void TForm1::rawPrivmsg(const RawLine& l)
         showIn(target, cat({kHead, ts, message, l.nick, messageEnd, text}));
         return;
     }
-    // A query to us: the engine answers it; the query itself goes to the system window only.
+    // A query to us: the engine answers it; the query itself goes to the system window only, unless the sender
+    // is named like it.
     if (!text.empty() && text.front() == '\x01') {
-        showIn(words().system, cat({kHead, ts,
-                                    " \x03"
-                                    "4",
-                                    l.nick,
-                                    "\x03"
-                                    "9 :: \x03"
-                                    "4",
-                                    text}));
+        showIn(events::queryWindow(l.nick) == l.nick ? words().system : events::queryWindow(l.nick), cat({kHead, ts,
+                                                                                                          " \x03"
+                                                                                                          "4",
+                                                                                                          l.nick,
+                                                                                                          "\x03"
+                                                                                                          "9 :: \x03"
+                                                                                                          "4",
+                                                                                                          text}));
         return;
     }
-    showIn(l.nick, cat({kHead, ts, message, l.nick, messageEnd, text}));
+    // A server writes without a nick: there is no one to answer, and no window.
+    if (l.nick.empty())
+        return;
+    const std::string window = events::queryWindow(l.nick);
+    if (!text::sameText(activeWindowName(), window))
+        ShowPopUp(l.nick, cat({l.nick, ": ", text}));
+    showIn(window, cat({kHead, ts, message, l.nick, messageEnd, text}));
 }
 
 // :nick!ident@host NOTICE <target> :<text>, or from the server without a nick. Shown where the user looks.
@@ -241,22 +288,28 @@ void TForm1::rawNotice(const RawLine& l)
 void TForm1::rawTopicReply(const RawLine& l)
 {
     const std::string topic(afterOrAll(l.content, ':'));
-    if (channelSettingsShowing()) {
-        m_channelSettings->topicLoaded(topic);
-        return;
-    }
     const std::string channel = text::upper(text::trim(afterOrAll(beforeOrEmpty(l.content, ':'), ' ')));
+    if (channelSettingsShowing() && m_channelSettings->topicLoaded(channel, topic))
+        return;
     showIn(channel, cat({kHead, timeStamp(),
                          "\x03 \x03"
                          "3",
                          words().topicIs, topic, "\x03"}));
 }
 
-// :nick!ident@host JOIN :<channel>
+// :nick!ident@host JOIN :<channel>, or JOIN <channel> without the colon as several server families write it (and
+// with an account and a real name after it where extended joins are on)
 void TForm1::rawJoin(const RawLine& l)
 {
-    const std::string channel(text::trim(std::string_view(l.content).substr(l.content.empty() ? 0 : 1)));
+    std::string_view rest = text::trim(l.content);
+    if (!rest.empty() && rest.front() == ':')
+        rest.remove_prefix(1);
+    const std::string channel(text::trim(rest.substr(0, rest.find(' '))));
+    if (channel.empty())
+        return;
     const std::string upper = text::upper(channel);
+    if (text::sameText(l.nick, IdIRC1.Nick()))
+        setLeaving(upper, false);
     showIn(upper, cat({kHead, timeStamp(), kPlain,
                        "\x03"
                        "14",
@@ -271,10 +324,24 @@ void TForm1::rawJoin(const RawLine& l)
 // :nick!ident@host PART <channel> [:<reason>]
 void TForm1::rawPart(const RawLine& l)
 {
-    // Our own departure: leaving closed the window already, or it stays open on purpose.
-    if (text::sameText(l.nick, IdIRC1.Nick()))
-        return;
     const std::string channel(text::before(l.content, " "));
+    // Our own departure, echoed by the server: nothing more comes for the channel. A window still open (a PART
+    // typed as a raw command, or one the server made) keeps its history, says so and lists no one any more.
+    if (text::sameText(l.nick, IdIRC1.Nick())) {
+        const std::string upper = text::upper(text::trim(channel));
+        const bool left = leaving(upper);
+        setLeaving(upper, false);
+        if (left || m_registry.IndexOf(upper, WindowRegistry::Kind::View) < 0)
+            return;
+        showIn(upper, cat({kHead, timeStamp(), kPlain,
+                           "\x03"
+                           "14",
+                           l.nick, " [", l.address, "]", words().parted, l.content, "\x03"}));
+        if (NickList* list = userListAt(FindUserList(upper)))
+            list->Clear();
+        sPageControl1Change(sPageControl1);
+        return;
+    }
     showIn(text::upper(channel), cat({kHead, timeStamp(), kPlain,
                                       "\x03"
                                       "14",
@@ -346,8 +413,15 @@ void TForm1::IdIRC1System(TIdIRC* /*Sender*/, TIdIRCUser* /*AUser*/, int ACmdCod
 
 int TForm1::viewOfPage(int page) const
 {
+    if (page < 0)
+        return -1;
     const int t = m_registry.IndexOfObject(sPageControl1->widget(page));
-    return t >= 1 && m_registry.kindAt(t) == WindowRegistry::Kind::Tab ? t - 1 : -1;
+    // Only a whole window: its text view before the tab and its nick list after it.
+    if (t < 1 || t + 1 >= m_registry.Count() || m_registry.kindAt(t) != WindowRegistry::Kind::Tab ||
+        m_registry.kindAt(t - 1) != WindowRegistry::Kind::View ||
+        m_registry.kindAt(t + 1) != WindowRegistry::Kind::List)
+        return -1;
+    return t - 1;
 }
 
 } // namespace morva

@@ -114,21 +114,22 @@ void TForm1::rawListItem(const RawLine& l)
 }
 
 // :server 324 <me> <channel> +<modes> [<params>]. Only the settings dialog's own query is answered here; the mode
-// event shows the reply in the channel's window otherwise.
+// event shows the reply in the channel's window otherwise. The letters are the word after the channel: what
+// follows are the parameters of the modes that take one (a key, a limit), whose characters are no modes.
 void TForm1::rawChannelModes(const RawLine& l)
 {
+    m_modesTakenFor.clear();
     if (!channelSettingsShowing())
         return;
-    const std::size_t plus = l.content.find('+');
-    std::string modes(text::trim(plus == std::string::npos ? std::string_view(l.content)
-                                                           : std::string_view(l.content).substr(plus + 1)));
-    // One parameter, the last (a key or a limit), is dropped; a key before a limit stays and its characters count
-    // as letters.
-    if (const std::size_t blank = modes.rfind(' '); blank != std::string::npos)
-        modes.erase(blank);
-    if (modes.empty())
-        modes.push_back('q'); // empty here
-    m_channelSettings->modesLoaded(modes);
+    const std::string_view content = text::trim(l.content);
+    const std::string channel(text::word(content, 2));
+    std::string_view modes = text::word(content, 3);
+    if (!modes.empty() && modes.front() == ':')
+        modes.remove_prefix(1);
+    if (!modes.empty() && modes.front() == '+')
+        modes.remove_prefix(1);
+    if (m_channelSettings->modesLoaded(channel, std::string(modes)))
+        m_modesTakenFor = channel;
 }
 
 // :server 367 <me> <channel> <mask> [<setter> <time>]
@@ -136,8 +137,8 @@ void TForm1::rawBan(const RawLine& l)
 {
     if (!channelSettingsShowing())
         return;
-    const std::string mask(text::word(text::trim(l.content), 3));
-    m_channelSettings->banLoaded(mask);
+    const std::string_view content = text::trim(l.content);
+    m_channelSettings->banLoaded(std::string(text::word(content, 2)), std::string(text::word(content, 3)));
 }
 
 // :server 256 <me> <server> :Administrative info, and 257, 258: everything after our own nick.

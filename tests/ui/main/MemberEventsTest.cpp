@@ -158,7 +158,8 @@ TEST_F(MemberEvents, TheDelayedRefreshShowsTheChangedList)
 struct FakeChannelSettings : ChannelSettingsLink
 {
     bool isShowing() const override { return true; }
-    void topicLoaded(const std::string&) override {}
+    bool topicLoaded(const std::string&, const std::string&) override { return true; }
+    bool modesLoaded(const std::string&, const std::string&) override { return true; }
 };
 
 TEST_F(MemberEvents, ModesWhileTheSettingsDialogShows)
@@ -170,7 +171,8 @@ TEST_F(MemberEvents, ModesWhileTheSettingsDialogShows)
     in(":srv 324 me #chan +ntk secret");
     in(":op!o@h MODE #chan +m");
     in(":op!o@h MODE #chan +o bob");
-    expectWindow("#CHAN", {kJoinChan, "^C4<ts>^C3 op[o@h] включил режим +o bob"});
+    // Only the dialog's own replies are kept from the window; a change someone makes still shows.
+    expectWindow("#CHAN", {kJoinChan, "^C4<ts> ^C15Режимы канала +m^C", "^C4<ts>^C3 op[o@h] включил режим +o bob"});
     EXPECT_EQ(entries("#CHAN"), (Strings{"me", "@bob"}));
     form->setChannelSettings(nullptr);
 }

@@ -53,12 +53,14 @@ const MessageCase kMessages[] = {
     {"ChannelActionInView",  "#CHAN",   ":bob!b@h PRIVMSG #chan :^AACTION waves^A", "#CHAN", "^C4<ts>^C ^C13bob waves"},
     {"ChannelActionElsewhere","Система",":bob!b@h PRIVMSG #chan :^AACTION waves^A", "#CHAN", "^C4<ts>^C ^C13bob waves", "#chan", "bob: waves"},
     {"EmptyAction",          "#CHAN",   ":bob!b@h PRIVMSG #chan :^AACTION^A",     "#CHAN", "^C4<ts>^C ^C13bob "},
-    {"PrivateMessage",       "#CHAN",   ":bob!b@h PRIVMSG me :hello",             "bob",   "^C4<ts> ^C14^B<^C9bob^C14>^B^C1 hello"},
-    {"PrivateEmptyText",     "#CHAN",   ":bob!b@h PRIVMSG me :",                  "bob",   "^C4<ts> ^C14^B<^C9bob^C14>^B^C1 "},
-    {"PrivateWithoutTarget", "#CHAN",   ":bob!b@h PRIVMSG :hello",                "bob",   "^C4<ts> ^C14^B<^C9bob^C14>^B^C1 hello"},
-    {"PrivateWithoutColon",  "#CHAN",   ":bob!b@h PRIVMSG me hello",              "bob",   "^C4<ts> ^C14^B<^C9bob^C14>^B^C1 me hello"},
-    {"PrivateAction",        "#CHAN",   ":bob!b@h PRIVMSG me :^AACTION smiles^A", "bob",   "^C4<ts>^C ^C13bob smiles", "me", "bob: smiles"},
-    {"PrivateActionOwnTab",  "ME",      ":bob!b@h PRIVMSG me :^AACTION smiles^A", "bob",   "^C4<ts>^C ^C13bob smiles"},
+    // A private message raises a popup as a channel message does, titled with the sender's nick.
+    {"PrivateMessage",       "#CHAN",   ":bob!b@h PRIVMSG me :hello",             "bob",   "^C4<ts> ^C14^B<^C9bob^C14>^B^C1 hello", "bob", "bob: hello"},
+    {"PrivateEmptyText",     "#CHAN",   ":bob!b@h PRIVMSG me :",                  "bob",   "^C4<ts> ^C14^B<^C9bob^C14>^B^C1 ", "bob", "bob: "},
+    {"PrivateWithoutTarget", "#CHAN",   ":bob!b@h PRIVMSG :hello",                "bob",   "^C4<ts> ^C14^B<^C9bob^C14>^B^C1 hello", "bob", "bob: hello"},
+    {"PrivateWithoutColon",  "#CHAN",   ":bob!b@h PRIVMSG me hello",              "bob",   "^C4<ts> ^C14^B<^C9bob^C14>^B^C1 me hello", "bob", "bob: me hello"},
+    {"PrivateAction",        "#CHAN",   ":bob!b@h PRIVMSG me :^AACTION smiles^A", "bob",   "^C4<ts>^C ^C13bob smiles", "bob", "bob: smiles"},
+    // A window named like our own nick is not the sender's window.
+    {"PrivateActionOwnTab",  "ME",      ":bob!b@h PRIVMSG me :^AACTION smiles^A", "bob",   "^C4<ts>^C ^C13bob smiles", "bob", "bob: smiles"},
     {"LowerCaseAction",      "#CHAN",   ":bob!b@h PRIVMSG #chan :^Aaction x^A",   "#CHAN", "^C4<ts> ^C14^B<^C9bob^C14>^B^C1 ^Aaction x^A"},
 };
 // clang-format on
@@ -125,9 +127,9 @@ TEST_F(MessageEvents, PrivateQueryGoesToTheSystemWindowWithTheReplyEcho)
 {
     in(":bob!b@h PRIVMSG me :^AVERSION^A");
     ASSERT_TRUE(server.waitFor("NOTICE bob :\x01VERSION ", pump()));
-    expectWindow(kSystem, {"^C4<ts>^C ^C12-> NICK me", "^C4<ts>^C ^C12-> USER ident 127.0.0.1 127.0.0.1 :Real Name",
-                           "^C4<ts> ^C4bob^C9 :: ^C4^AVERSION^A",
-                           "^C4<ts>^C ^C12-> NOTICE bob :^AVERSION MORVA v3.7^A"});
+    expectWindow(kSystem,
+                 {"^C4<ts>^C ^C12-> NICK me", "^C4<ts>^C ^C12-> USER ident 127.0.0.1 127.0.0.1 :Real Name",
+                  "^C4<ts> ^C4bob^C9 :: ^C4^AVERSION^A", "^C4<ts>^C ^C12-> NOTICE bob :^AVERSION MORVA v3.7^A"});
     EXPECT_EQ(tabs(), Strings{"Система"});
     EXPECT_TRUE(popups().empty());
 }
@@ -173,7 +175,11 @@ struct FakeChannelSettings : ChannelSettingsLink
     bool showing = true;
     Strings topics;
     bool isShowing() const override { return showing; }
-    void topicLoaded(const std::string& topic) override { topics.push_back(text::toUtf8(topic)); }
+    bool topicLoaded(const std::string&, const std::string& topic) override
+    {
+        topics.push_back(text::toUtf8(topic));
+        return true;
+    }
 };
 
 TEST_F(MessageEvents, TopicReplyAndTopicChange)
@@ -221,16 +227,19 @@ TEST_F(MessageEvents, JoinsAndPartsKeepTheNickLists)
     in(":bob!b@h PART #a");            // no reason
     in(":carol!c@h PART #b :see you"); // the reason with its colon
     in(":zed!z@h PART #a :x");         // not listed: the line only
+    // Our own PART the server made (or one typed as a raw command): the window stays with its history and lists
+    // no one.
     in(":me!ident@127.0.0.1 PART #b :bye");
 
     EXPECT_EQ(entries("#A"), (Strings{"me", "@op", "dave"}));
-    EXPECT_EQ(entries("#B"), (Strings{"me", "bob"}));
+    EXPECT_EQ(entries("#B"), Strings{});
     EXPECT_EQ(box(), (Strings{"@op", "dave", "me"}));
     expectWindow("#A", {"^C4<ts>^C ^C14me [ident@127.0.0.1] зашел на #a^C",
                         "^C4<ts>^C ^C14dave [d@h.example] зашел на #a^C", "^C4<ts>^C ^C14op [o@h] зашел на #A^C",
                         "^C4<ts>^C ^C14bob [b@h] покинул #a^C", "^C4<ts>^C ^C14zed [z@h] покинул #a :x^C"});
-    expectWindow(
-        "#B", {"^C4<ts>^C ^C14me [ident@127.0.0.1] зашел на #b^C", "^C4<ts>^C ^C14carol [c@h] покинул #b :see you^C"});
+    expectWindow("#B",
+                 {"^C4<ts>^C ^C14me [ident@127.0.0.1] зашел на #b^C", "^C4<ts>^C ^C14carol [c@h] покинул #b :see you^C",
+                  "^C4<ts>^C ^C14me [ident@127.0.0.1] покинул #b :bye^C"});
     EXPECT_EQ(tabs(), (Strings{"Система", "#A", "#B"}));
 }
 

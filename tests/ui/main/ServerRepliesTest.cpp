@@ -176,12 +176,9 @@ TEST_F(ServerReplies, ErrorRepliesShowWhereTheUserLooks)
          })
         in(line);
     expectWindow("#CHAN", {"^C4<ts>^C ^C2bob Nickname already in use",
-                           "^C4<ts>^C ^C2nobody No such nick or channel name",
-                           "^C4<ts>^C ^C2#none No such channel",
-                           "^C4<ts>^C ^C2#chan You are not channel operator",
-                           "^C4<ts>^C ^C2FOO Unknown command",
-                           "^C4<ts>^C ^C2You have not registered",
-                           "^C4<ts>^C ^C2#banned Cannot join channel (+b)"});
+                           "^C4<ts>^C ^C2nobody No such nick or channel name", "^C4<ts>^C ^C2#none No such channel",
+                           "^C4<ts>^C ^C2#chan You are not channel operator", "^C4<ts>^C ^C2FOO Unknown command",
+                           "^C4<ts>^C ^C2You have not registered", "^C4<ts>^C ^C2#banned Cannot join channel (+b)"});
     // Still registering: the refused nick is also retried.
     expectWindow(kSystem, withRegistration({"^C4<ts>^C ^C12-> NICK me_"}));
     EXPECT_TRUE(shown("bob").empty()) << dump("bob");
@@ -268,9 +265,17 @@ struct RecordingSettings : ChannelSettingsLink
     Strings modes;
     Strings bans;
     bool isShowing() const override { return showing; }
-    void topicLoaded(const std::string&) override {}
-    void modesLoaded(const std::string& m) override { modes.push_back(text::toUtf8(m)); }
-    void banLoaded(const std::string& mask) override { bans.push_back(text::toUtf8(mask)); }
+    bool topicLoaded(const std::string&, const std::string&) override { return true; }
+    bool modesLoaded(const std::string& channel, const std::string& m) override
+    {
+        modes.push_back(text::toUtf8(channel + " " + m));
+        return true;
+    }
+    bool banLoaded(const std::string& channel, const std::string& mask) override
+    {
+        bans.push_back(text::toUtf8(channel + " " + mask));
+        return true;
+    }
 };
 
 class SettingsReplies : public ServerReplies
@@ -301,14 +306,16 @@ class ModeReplyTable : public SettingsReplies, public ::testing::WithParamInterf
 
 // clang-format off
 const ModeCase kModes[] = {
-    {"TwoLetters",        ":srv 324 me #chan +nt",                "nt"},
-    {"LonePlus",          ":srv 324 me #chan +",                  "q"},
-    {"PlusWithBlanks",    ":srv 324 me #chan +  ",                "q"},
-    {"KeyDropped",        ":srv 324 me #chan +ntk secret",        "ntk"},
-    // Only the last parameter goes: the key stays and its letters count as modes.
-    {"LimitDroppedKeyStays", ":srv 324 me #chan +ntkl secret 10", "ntkl secret"},
-    {"NoPlusAtAll",       ":srv 324 me #chan",                    "me"},
-    {"CyrillicKey",       ":srv 324 me #канал +k ключ",           "k"},
+    {"TwoLetters",        ":srv 324 me #chan +nt",                "#chan nt"},
+    {"LonePlus",          ":srv 324 me #chan +",                  "#chan "},
+    {"PlusWithBlanks",    ":srv 324 me #chan +  ",                "#chan "},
+    {"KeyDropped",        ":srv 324 me #chan +ntk secret",        "#chan ntk"},
+    // The parameters are no modes: a key spelled with mode letters ticks nothing.
+    {"KeyAndLimitDropped", ":srv 324 me #chan +ntkl secret 10",   "#chan ntkl"},
+    {"KeyOfModeLetters",  ":srv 324 me #chan +kl mstcr 5",        "#chan kl"},
+    {"TrailingColon",     ":srv 324 me #chan :+sn",               "#chan sn"},
+    {"NoModesAtAll",      ":srv 324 me #chan",                    "#chan "},
+    {"CyrillicKey",       ":srv 324 me #канал +k ключ",           "#канал k"},
 };
 // clang-format on
 
@@ -330,7 +337,7 @@ TEST_F(SettingsReplies, BanMasksWithAndWithoutSetter)
     in(":srv 367 me #chan *!*@плохой");
     in(":srv 367 me  #chan  nick!*@*  ");
     in(":srv 368 me #chan :End of channel ban list");
-    EXPECT_EQ(dialog.bans, (Strings{"*!*@bad.example", "*!*@плохой", "nick!*@*"}));
+    EXPECT_EQ(dialog.bans, (Strings{"#chan *!*@bad.example", "#chan *!*@плохой", "#chan nick!*@*"}));
     expectNothingShown();
 }
 
