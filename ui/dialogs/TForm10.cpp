@@ -63,6 +63,7 @@ void TForm10::sButton1Click()
         return;
     lines[static_cast<std::size_t>(row)] = edited;
     sListBox1->item(row)->setText(text::toQString(edited));
+    m_aliases.Changed();
 }
 
 void TForm10::sButton2Click()
@@ -78,6 +79,7 @@ void TForm10::sButton2Click()
     }
     m_aliases.Lines().push_back(added);
     sListBox1->addItem(text::toQString(added));
+    m_aliases.Changed();
 }
 
 void TForm10::sButton3Click()
@@ -88,6 +90,7 @@ void TForm10::sButton3Click()
         return;
     lines.erase(lines.begin() + row);
     delete sListBox1->takeItem(row);
+    m_aliases.Changed();
 }
 
 } // namespace morva

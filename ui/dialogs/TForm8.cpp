@@ -60,7 +60,10 @@ void TForm8::FormClose()
     rows.reserve(static_cast<std::size_t>(sListBox1->count()));
     for (int i = 0; i < sListBox1->count(); ++i)
         rows.push_back(text::fromQString(sListBox1->item(i)->text()));
+    if (rows == m_ignore.Masks())
+        return;
     m_ignore.Masks() = std::move(rows);
+    m_ignore.Changed();
 }
 
 void TForm8::sButton1Click()

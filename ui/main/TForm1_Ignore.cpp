@@ -25,6 +25,7 @@ void TForm1::N32Click(QObject* /*Sender*/)
     if (!mask || mask->empty())
         return;
     m_ignore.Masks().push_back(*mask);
+    m_ignore.Changed();
 }
 
 } // namespace morva

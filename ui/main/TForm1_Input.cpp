@@ -64,6 +64,23 @@ const std::string& systemWindowHint()
     return s;
 }
 
+// The Latin letter on the same key of the Russian layout (ЙЦУКЕН) for the letters the shortcuts use, so that
+// Ctrl+B, Ctrl+U, Ctrl+R and Ctrl+K work whichever of the two layouts is active.
+int latinKeyOf(int key)
+{
+    switch (key) {
+    case 0x418: // И
+        return Qt::Key_B;
+    case 0x413: // Г
+        return Qt::Key_U;
+    case 0x41A: // К
+        return Qt::Key_R;
+    case 0x41B: // Л
+        return Qt::Key_K;
+    default: return key;
+    }
+}
+
 const std::string& partWithoutChannel()
 {
     static const std::string s = text::fromUtf8("Укажите канал: /part #канал [причина]");
@@ -89,9 +106,11 @@ void TForm1::sEdit1KeyDown(int& Key, Qt::KeyboardModifiers Shift)
 {
     const bool ctrl = Shift.testFlag(Qt::ControlModifier);
     const auto appendCode = [this](char code) {
-        // setText leaves the caret at the end, after the code.
-        sEdit1->setText(sEdit1->text() + QChar(static_cast<char16_t>(code)));
+        // At the caret, as a typed character goes (replacing a selection); the caret ends after the code.
+        sEdit1->insert(QString(QChar(static_cast<char16_t>(code))));
     };
+    if (ctrl)
+        Key = latinKeyOf(Key);
     if (ctrl && Key == Qt::Key_K) {
         Key = 0;
         if (showColourPicker)

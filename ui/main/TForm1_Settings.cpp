@@ -51,6 +51,15 @@ void TForm1::FormCreate()
     m_aliases.Lines() = m_files.load(kAliasFile);
     ParseAliasList();
     m_ignore.Masks() = m_files.load(kIgnoreFile);
+    // An edit is written at once, so that a crash loses nothing; the write at close stays.
+    m_aliases.OnChanged = [this] {
+        if (!m_closed)
+            saveLines(kAliasFile, m_aliases.FileLines());
+    };
+    m_ignore.OnChanged = [this] {
+        if (!m_closed)
+            saveLines(kIgnoreFile, m_ignore.Masks());
+    };
     m_popup->TimeOut = 2;
     CreateSubMenu();
     m_font = ChosenFont{};
@@ -213,7 +222,7 @@ void TForm1::FormClose()
     m_registryOpen = false;
     m_popup.reset();
     saveLines(kIgnoreFile, m_ignore.Masks());
-    saveLines(kAliasFile, m_aliases.Lines());
+    saveLines(kAliasFile, m_aliases.FileLines());
     {
         QSettings s(organization(), application());
         s.setValue(QStringLiteral("font"), text::toQString(FontToStr(m_font)));

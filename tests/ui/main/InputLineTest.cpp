@@ -2,6 +2,8 @@
 // and system-window answers.
 #include "TrafficFixture.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 
 namespace morva::test {
@@ -159,12 +161,18 @@ struct KeyCase
 
 // clang-format off
 const KeyCase kKeys[] = {
-    {"CtrlB",      Qt::Key_B,  Qt::ControlModifier,                    "ab^B"},
-    {"CtrlShiftB", Qt::Key_B,  Qt::ControlModifier | Qt::ShiftModifier, "ab^B"},
-    {"CtrlR",      Qt::Key_R,  Qt::ControlModifier,                    "ab^V"},
-    {"CtrlU",      Qt::Key_U,  Qt::ControlModifier,                    "ab^_"},
-    {"CtrlAltU",   Qt::Key_U,  Qt::ControlModifier | Qt::AltModifier,   "ab^_"},
+    // The codes go in at the caret.
+    {"CtrlB",      Qt::Key_B,  Qt::ControlModifier,                    "^Bab"},
+    {"CtrlShiftB", Qt::Key_B,  Qt::ControlModifier | Qt::ShiftModifier, "^Bab"},
+    {"CtrlR",      Qt::Key_R,  Qt::ControlModifier,                    "^Vab"},
+    {"CtrlU",      Qt::Key_U,  Qt::ControlModifier,                    "^_ab"},
+    {"CtrlAltU",   Qt::Key_U,  Qt::ControlModifier | Qt::AltModifier,   "^_ab"},
     {"CtrlK",      Qt::Key_K,  Qt::ControlModifier,                    "ab"},
+    // The Russian layout gives the Cyrillic letters of the same keys: И, К, Г, Л.
+    {"CtrlCyrillicB", Qt::Key(0x418), Qt::ControlModifier,             "^Bab"},
+    {"CtrlCyrillicR", Qt::Key(0x41A), Qt::ControlModifier,             "^Vab"},
+    {"CtrlCyrillicU", Qt::Key(0x413), Qt::ControlModifier,             "^_ab"},
+    {"CtrlCyrillicK", Qt::Key(0x41B), Qt::ControlModifier,             "ab"},
     {"Up",         Qt::Key_Up, Qt::NoModifier,                         ""},
     {"ShiftUp",    Qt::Key_Up, Qt::ShiftModifier,                      ""},
     {"PlainB",     Qt::Key_B,  Qt::NoModifier,                         "bab"},
@@ -188,11 +196,18 @@ TEST_P(KeyTable, ChangesTheLine)
     form->sEdit1->setText(QStringLiteral("ab"));
     // The caret at the start: the edit field's own Ctrl+K and Ctrl+U would delete there.
     form->sEdit1->setCursorPosition(0);
-    QTest::keyClick(form->sEdit1, c.key, c.modifiers, c.key == Qt::Key_B && !c.modifiers ? 0 : -1);
+    if (c.key >= 0x400) {
+        // QTest knows Latin keys only; a Cyrillic letter goes as the window system sends it.
+        QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers, QString(QChar(c.key).toLower()));
+        QApplication::sendEvent(form->sEdit1, &press);
+    } else {
+        QTest::keyClick(form->sEdit1, c.key, c.modifiers, c.key == Qt::Key_B && !c.modifiers ? 0 : -1);
+    }
     EXPECT_EQ(text::toUtf8(text::fromQString(form->sEdit1->text())), text::toUtf8(coded(c.after)));
-    EXPECT_EQ(pickerShown, c.key == Qt::Key_K ? 1 : 0);
-    if (c.modifiers.testFlag(Qt::ControlModifier) && c.key != Qt::Key_K) {
-        EXPECT_EQ(form->sEdit1->cursorPosition(), form->sEdit1->text().size());
+    const bool picker = c.key == Qt::Key_K || c.key == Qt::Key(0x41B);
+    EXPECT_EQ(pickerShown, picker ? 1 : 0);
+    if (c.modifiers.testFlag(Qt::ControlModifier) && !picker) {
+        EXPECT_EQ(form->sEdit1->cursorPosition(), 1) << "the caret after the code";
     }
 }
 
