@@ -26,9 +26,11 @@ struct Words
 };
 const Words& words();
 
-// Line heads: "^C4" before the time stamp, and "^C " after it, the pieces most lines start with.
+// Line heads: "^C04" before the time stamp, and "^C " after it, the pieces most lines start with. Colour codes
+// are written with two digits wherever text may follow that begins with a digit (the time stamp, a server's
+// text): "^C4" + "12:00" would read as colour 41.
 inline constexpr std::string_view kHead = "\x03"
-                                          "4";
+                                          "04";
 inline constexpr std::string_view kPlain = "\x03 ";
 
 // A window name that begins with "#".

@@ -47,10 +47,10 @@ const ConnectionWords& connectionWords()
 
 // Red, after the time stamp: the colour of the program's own words about the connection.
 constexpr std::string_view kAlert = "\x03 \x03"
-                                    "4";
+                                    "04";
 // Dark blue, as every server reply line.
 constexpr std::string_view kReply = "\x03 \x03"
-                                    "2";
+                                    "02";
 
 } // namespace
 

@@ -280,7 +280,7 @@ void TForm1::rawNotice(const RawLine& l)
     else
         showIn(window, cat({kHead, timeStamp(), kPlain,
                             "\x03"
-                            "4",
+                            "04",
                             text}));
 }
 

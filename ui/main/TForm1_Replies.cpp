@@ -42,7 +42,7 @@ const WhoisWords& whoisWords()
 
 // After the time stamp: plain, then dark blue, the colour of every server reply line.
 constexpr std::string_view kReply = "\x03 \x03"
-                                    "2";
+                                    "02";
 
 // Word n (1-based) of a reply, the words cut at single blanks: the text after n - 1 blanks, up to the next blank.
 // A last word with no blank after it comes out empty, as do missing words; the reply lines always carry a

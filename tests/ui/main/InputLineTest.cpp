@@ -56,11 +56,11 @@ const Strings kTabs = {"Система", "#CHAN", "alice"};
 
 std::string msg(const char* text)
 {
-    return std::string("^C4<ts> ^C14^B<^C9me^C14>^B^C1 ") + text;
+    return std::string("^C04<ts> ^C14^B<^C9me^C14>^B^C1 ") + text;
 }
 std::string act(const char* text)
 {
-    return std::string("^C4<ts>^C ^C13me ") + text;
+    return std::string("^C04<ts>^C ^C13me ") + text;
 }
 
 // clang-format off
@@ -71,13 +71,13 @@ const InputCase kInputs[] = {
     {"FormattingCodes",   "#CHAN",   "^Bbold^B ^C4red",   {"PRIVMSG #CHAN :^Bbold^B ^C4red"},  "#CHAN",   msg("^Bbold^B ^C4red"), {}},
     {"PrivateWindow",     "alice",   "hi",                {"PRIVMSG alice :hi"},               "alice",   msg("hi"), {}},
     {"EmptyLine",         "#CHAN",   "",                  {},                                  nullptr,   "", {}},
-    {"SystemWindowText",  "Система", "hello",             {},                                  "Система", std::string("^C4<ts>^C ") + kHint, {}},
+    {"SystemWindowText",  "Система", "hello",             {},                                  "Система", std::string("^C04<ts>^C ") + kHint, {}},
     {"SystemWindowSlash", "Система", "/JOIN #new",        {"JOIN #new"},                       nullptr,   "", {}},
     {"Me",                "#CHAN",   "/me waves",         {"PRIVMSG #CHAN :^AACTION waves^A"}, "#CHAN",   act("waves"), {}},
     {"MeCapitals",        "#CHAN",   "/ME waves  twice ", {"PRIVMSG #CHAN :^AACTION waves  twice ^A"}, "#CHAN", act("waves  twice "), {}},
     {"MeAlone",           "#CHAN",   "/me",               {"PRIVMSG #CHAN :^AACTION me^A"},    "#CHAN",   act("me"), {}},
     {"MeInPrivate",       "alice",   "/me nods",          {"PRIVMSG alice :^AACTION nods^A"},  "alice",   act("nods"), {}},
-    {"MeInSystemWindow",  "Система", "/me waves",         {},                                  "Система", std::string("^C4<ts>^C ") + kHint, {}},
+    {"MeInSystemWindow",  "Система", "/me waves",         {},                                  "Система", std::string("^C04<ts>^C ") + kHint, {}},
     {"MsgNewWindow",      "#CHAN",   "/msg bob hi there", {"PRIVMSG bob :hi there"},           "BOB",     msg("hi there"), {"Система", "#CHAN", "alice", "BOB"}},
     {"MsgMixedCase",      "#CHAN",   "/MsG bob x",        {"PRIVMSG bob :x"},                  "BOB",     msg("x"), {"Система", "#CHAN", "alice", "BOB"}},
     {"MsgOpenWindow",     "#CHAN",   "/msg ALICE hey",    {"PRIVMSG ALICE :hey"},              "alice",   msg("hey"), {}},
@@ -92,7 +92,7 @@ const InputCase kInputs[] = {
     {"PartInViewReason",  "#CHAN",   "/Part see you",     {"PART #CHAN :see you"},             nullptr,   "", {"Система", "alice"}},
     {"PartAlone",         "#CHAN",   "/part",             {"PART #CHAN"},                      nullptr,   "", {"Система", "alice"}},
     {"PartAloneBlank",    "#CHAN",   "/part ",            {"PART #CHAN"},                      nullptr,   "", {"Система", "alice"}},
-    {"PartInPrivate",     "alice",   "/part",             {},                                  "alice",   "^C4<ts>^C Укажите канал: /part #канал [причина]", {}},
+    {"PartInPrivate",     "alice",   "/part",             {},                                  "alice",   "^C04<ts>^C Укажите канал: /part #канал [причина]", {}},
     {"PartNoWindow",      "alice",   "/part #gone bye",   {"PART #gone :bye"},                 nullptr,   "", {}},
     {"RawCapitals",       "#CHAN",   "/JOIN #new",        {"JOIN #new"},                       nullptr,   "", {}},
     {"RawSmall",          "#CHAN",   "/join #new",        {"join #new"},                       nullptr,   "", {}},
@@ -120,9 +120,9 @@ TEST_P(InputTable, SendsAndShows)
     EXPECT_TRUE(form->sEdit1->text().isEmpty());
 
     // What the windows show, taken before the marker line goes out: the system window echoes every sent line.
-    Strings system = {"^C4<ts>^C ^C12-> NICK me", "^C4<ts>^C ^C12-> USER ident 127.0.0.1 127.0.0.1 :Real Name"};
+    Strings system = {"^C04<ts>^C ^C12-> NICK me", "^C04<ts>^C ^C12-> USER ident 127.0.0.1 127.0.0.1 :Real Name"};
     for (const std::string& line : c.sent)
-        system.push_back("^C4<ts>^C ^C12-> " + line);
+        system.push_back("^C04<ts>^C ^C12-> " + line);
     const bool toSystem = c.window && std::string(c.window) == kSystem;
     if (toSystem)
         system.push_back(c.shows);

@@ -12,8 +12,8 @@ namespace {
 using Strings = std::vector<std::string>;
 
 // The echo of the registration, the system window's first lines.
-const Strings kRegistration = {"^C4<ts>^C ^C12-> NICK me",
-                               "^C4<ts>^C ^C12-> USER ident 127.0.0.1 127.0.0.1 :Real Name"};
+const Strings kRegistration = {"^C04<ts>^C ^C12-> NICK me",
+                               "^C04<ts>^C ^C12-> USER ident 127.0.0.1 127.0.0.1 :Real Name"};
 
 Strings withRegistration(Strings lines)
 {
@@ -69,15 +69,15 @@ const ReplyCase kReplies[] = {
       ":srv 005 me NETWORK=Test CHANTYPES=# :are supported on this server",
       ":srv 006 me :six", ":srv 007 me :seven", ":srv 008 me :eight"},
      "Система",
-     {"^C4<ts>^C ^C2Welcome to the Test IRC Network me!ident@127.0.0.1",
-      "^C4<ts>^C ^C2Your host is srv, running version ngircd-26",
-      "^C4<ts>^C ^C2This server has been started Mon Dec 01 2026 at 10:00:00 (UTC)",
+     {"^C04<ts>^C ^C2Welcome to the Test IRC Network me!ident@127.0.0.1",
+      "^C04<ts>^C ^C2Your host is srv, running version ngircd-26",
+      "^C04<ts>^C ^C2This server has been started Mon Dec 01 2026 at 10:00:00 (UTC)",
       // No colon: all of the content, our own nick included.
-      "^C4<ts>^C ^C2me srv ngircd-26 abBcCioqrRswx abehiIklmMnoOPqQrRstvVz",
-      "^C4<ts>^C ^C2are supported on this server",
-      "^C4<ts>^C ^C2six", "^C4<ts>^C ^C2seven", "^C4<ts>^C ^C2eight"}},
+      "^C04<ts>^C ^C2me srv ngircd-26 abBcCioqrRswx abehiIklmMnoOPqQrRstvVz",
+      "^C04<ts>^C ^C2are supported on this server",
+      "^C04<ts>^C ^C2six", "^C04<ts>^C ^C2seven", "^C04<ts>^C ^C2eight"}},
     {"WelcomeCyrillic", "#CHAN", {":srv 001 me :Добро пожаловать в сеть"}, "Система",
-     {"^C4<ts>^C ^C2Добро пожаловать в сеть"}},
+     {"^C04<ts>^C ^C2Добро пожаловать в сеть"}},
     {"WhoisInTheWindowInView", "#CHAN",
      {":srv 311 me bob ~b host.example * :Bob Real: Name",
       ":srv 319 me bob :@#chan +#другой",
@@ -86,26 +86,26 @@ const ReplyCase kReplies[] = {
       ":srv 317 me bob 42 1700000000 :seconds idle, signon time",
       ":srv 318 me bob :End of WHOIS list"},
      "#CHAN",
-     {"^C4<ts>^C ^C2^Bbob^B является bob!~b@host.example",
-      "^C4<ts>^C ^C2^Bbob^B реальное имя: Bob Real: Name",
-      "^C4<ts>^C ^C2^Bbob^B каналы: @#chan +#другой",
-      "^C4<ts>^C ^C2^Bbob^B сервер: irc.example.net",
-      "^C4<ts>^C ^C2^Bbob^B время простоя: 42сек."}},
+     {"^C04<ts>^C ^C2^Bbob^B является bob!~b@host.example",
+      "^C04<ts>^C ^C2^Bbob^B реальное имя: Bob Real: Name",
+      "^C04<ts>^C ^C2^Bbob^B каналы: @#chan +#другой",
+      "^C04<ts>^C ^C2^Bbob^B сервер: irc.example.net",
+      "^C04<ts>^C ^C2^Bbob^B время простоя: 42сек."}},
     {"WhoisNotInTheUsersWindow", "Система", {":srv 312 me bob irc.example.net :Test server"}, "Система",
-     {"^C4<ts>^C ^C2^Bbob^B сервер: irc.example.net"}},
+     {"^C04<ts>^C ^C2^Bbob^B сервер: irc.example.net"}},
     // A last word with no blank after it is empty, missing words too.
     {"WhoisCutShort", "#CHAN",
      {":srv 312 me bob irc.example.net", ":srv 317 me bob 42", ":srv 311 me bob ~b", ":srv 319 me bob"},
      "#CHAN",
-     {"^C4<ts>^C ^C2^Bbob^B сервер: ",
-      "^C4<ts>^C ^C2^Bbob^B время простоя: сек.",
-      "^C4<ts>^C ^C2^Bbob^B является bob!@",
-      "^C4<ts>^C ^C2^Bbob^B реальное имя: me bob ~b",
-      "^C4<ts>^C ^C2^B^B каналы: me bob"}},
+     {"^C04<ts>^C ^C2^Bbob^B сервер: ",
+      "^C04<ts>^C ^C2^Bbob^B время простоя: сек.",
+      "^C04<ts>^C ^C2^Bbob^B является bob!@",
+      "^C04<ts>^C ^C2^Bbob^B реальное имя: me bob ~b",
+      "^C04<ts>^C ^C2^B^B каналы: me bob"}},
     {"AdministrativeLines", "#CHAN",
      {":srv 256 me srv :Administrative info", ":srv 257 me :Москва", ":srv 258 me :Room 1", ":srv 259 me :a@b"},
      "Система",
-     {"^C4<ts>^C ^C2srv :Administrative info", "^C4<ts>^C ^C2:Москва", "^C4<ts>^C ^C2:Room 1"}},
+     {"^C04<ts>^C ^C2srv :Administrative info", "^C04<ts>^C ^C2:Москва", "^C04<ts>^C ^C2:Room 1"}},
 };
 // clang-format on
 
@@ -175,12 +175,12 @@ TEST_F(ServerReplies, ErrorRepliesShowWhereTheUserLooks)
              ":srv 474 me #banned :Cannot join channel (+b)",
          })
         in(line);
-    expectWindow("#CHAN", {"^C4<ts>^C ^C2bob Nickname already in use",
-                           "^C4<ts>^C ^C2nobody No such nick or channel name", "^C4<ts>^C ^C2#none No such channel",
-                           "^C4<ts>^C ^C2#chan You are not channel operator", "^C4<ts>^C ^C2FOO Unknown command",
-                           "^C4<ts>^C ^C2You have not registered", "^C4<ts>^C ^C2#banned Cannot join channel (+b)"});
+    expectWindow("#CHAN", {"^C04<ts>^C ^C2bob Nickname already in use",
+                           "^C04<ts>^C ^C2nobody No such nick or channel name", "^C04<ts>^C ^C2#none No such channel",
+                           "^C04<ts>^C ^C2#chan You are not channel operator", "^C04<ts>^C ^C2FOO Unknown command",
+                           "^C04<ts>^C ^C2You have not registered", "^C04<ts>^C ^C2#banned Cannot join channel (+b)"});
     // Still registering: the refused nick is also retried.
-    expectWindow(kSystem, withRegistration({"^C4<ts>^C ^C12-> NICK me_"}));
+    expectWindow(kSystem, withRegistration({"^C04<ts>^C ^C12-> NICK me_"}));
     EXPECT_TRUE(shown("bob").empty()) << dump("bob");
 }
 
@@ -190,7 +190,7 @@ TEST_F(ServerReplies, LastUserCountShowsNothingButStillJoinsTheAutoJoinChannel)
     in(":srv 255 me :I have 1 users, 0 services and 0 servers");
     ASSERT_TRUE(server.waitFor("JOIN #Dawnhall\r\n", pump()));
     // Only the echo of the join, no line for the reply itself.
-    expectWindow(kSystem, withRegistration({"^C4<ts>^C ^C12-> JOIN #Dawnhall"}));
+    expectWindow(kSystem, withRegistration({"^C04<ts>^C ^C12-> JOIN #Dawnhall"}));
     EXPECT_TRUE(shown("#CHAN").empty());
 }
 
@@ -350,7 +350,7 @@ TEST_F(SettingsReplies, NotShowingDropsModesAndBans)
     EXPECT_TRUE(dialog.modes.empty());
     EXPECT_TRUE(dialog.bans.empty());
     // The mode event shows the reply in the channel's window instead.
-    expectWindow("#CHAN", {"^C4<ts>^C ^C14me [ident@127.0.0.1] зашел на #chan^C", "^C4<ts> ^C15Режимы канала +nt^C"});
+    expectWindow("#CHAN", {"^C04<ts>^C ^C14me [ident@127.0.0.1] зашел на #chan^C", "^C04<ts> ^C15Режимы канала +nt^C"});
 }
 
 } // namespace
