@@ -8,7 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -239,7 +241,9 @@ TEST(FormatRenderer, AnAppendFromInsideAnAppendFollowsIt)
     EXPECT_FALSE(view.busy());
 }
 
-TEST(FormatRenderer, AppendShowsTheLastLineAndDropsTheSelection)
+// New lines are followed only while the last line is in view: a reader who scrolled up keeps the place and the
+// selection; back at the bottom, the view follows again.
+TEST(FormatRenderer, AppendFollowsOnlyFromTheBottom)
 {
     TIRCMemo view;
     view.resize(300, 120);
@@ -247,16 +251,67 @@ TEST(FormatRenderer, AppendShowsTheLastLineAndDropsTheSelection)
     for (int i = 0; i < 50; ++i)
         AppendLine(&view, "line " + std::to_string(i));
     QCoreApplication::processEvents();
-    view.scrollToLine(3);
-    view.setSelection(2, 0, 4, 3);
-    ASSERT_TRUE(view.hasSelection());
+    ASSERT_TRUE(view.atBottom());
+    view.scrollToLine(20);
+    view.setSelection(18, 0, 19, 3);
     ASSERT_FALSE(view.atBottom());
-    AppendLine(&view, "new");
+    const QPoint before = view.pointOf(19, 0);
+    ASSERT_NE(before, QPoint(-1, -1));
+    for (int i = 0; i < 5; ++i)
+        AppendLine(&view, "new " + std::to_string(i));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.bottomLine(), 20);
+    EXPECT_EQ(view.pointOf(19, 0), before) << "the text under the reader's eyes does not move";
+    EXPECT_TRUE(view.hasSelection());
+    EXPECT_EQ(view.selectedText(), "line 18\nlin");
+
+    view.scrollToLine(view.lineCount() - 1);
+    AppendLine(&view, "last");
     QCoreApplication::processEvents();
     EXPECT_TRUE(view.atBottom());
-    EXPECT_EQ(view.bottomLine(), 50);
-    EXPECT_FALSE(view.hasSelection());
-    EXPECT_NE(view.pointOf(50, 0), QPoint(-1, -1));
+    EXPECT_EQ(view.bottomLine(), 55);
+    EXPECT_NE(view.pointOf(55, 0), QPoint(-1, -1));
+}
+
+// The view moves by screen rows, so that the first rows of a wrapped line taller than the view can be read; the
+// wheel moves as many rows per notch as the desktop says.
+TEST(FormatRenderer, ScrollingByRowsReachesTheTopOfATallLine)
+{
+    TIRCMemo view;
+    view.resize(300, 120);
+    view.show();
+    AppendLine(&view, "first");
+    std::string tall = "START";
+    for (int i = 0; i < 200; ++i)
+        tall += " word" + std::to_string(i);
+    AppendLine(&view, tall);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(view.atBottom());
+    ASSERT_EQ(view.pointOf(1, 0), QPoint(-1, -1)) << "the line's first row is above the view";
+
+    QWheelEvent notch(QPointF(50, 50), QPointF(50, 50), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(view.viewport(), &notch);
+    EXPECT_EQ(view.rowsBelow(), QApplication::wheelScrollLines());
+    EXPECT_EQ(view.bottomLine(), 1);
+
+    int steps = 0;
+    while (view.pointOf(1, 0) == QPoint(-1, -1) && steps < 200) {
+        view.scrollRows(-1);
+        ++steps;
+    }
+    EXPECT_NE(view.pointOf(1, 0), QPoint(-1, -1)) << "the first row came into view";
+    EXPECT_EQ(view.bottomLine(), 1) << "still inside the tall line";
+    // Further up: the line before it, then no further.
+    for (int i = 0; i < 400; ++i)
+        view.scrollRows(-1);
+    EXPECT_NE(view.pointOf(0, 0), QPoint(-1, -1));
+    // Back down to the end: following resumes.
+    view.scrollRows(1000);
+    EXPECT_TRUE(view.atBottom());
+    AppendLine(&view, "after");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.bottomLine(), 2);
 }
 
 TEST(FormatRenderer, AFullViewDropsItsOldestLinesNeverTheNewOne)

@@ -375,6 +375,8 @@ TEST_F(ChannelSettings, ShowsAtOnceWhileLoadingAndTakesOnlyItsOwnReplies)
 {
     in(":me!ident@127.0.0.1 JOIN :#chan");
     in(":me!ident@127.0.0.1 JOIN :#other");
+    // The engine asks for the modes of each channel it joins; those queries are not the dialog's.
+    ASSERT_TRUE(server.waitFor("MODE #other \r\n", pump()));
     form->Form4 = dialog.get();
     activate("#CHAN");
     form->sPageControl1Change();
