@@ -292,6 +292,10 @@ private:
     void rawTopic(const RawLine& l);
     // The server replies (TForm1_Replies.cpp).
     void rawWelcome(const RawLine& l);
+    void rawServerInfo(const RawLine& l);
+    void rawSupported(const RawLine& l);
+    void rawServerNews(const RawLine& l);
+    void rawServerCount(const RawLine& l);
     void rawWhoisUser(const RawLine& l);
     void rawWhoisServer(const RawLine& l);
     void rawWhoisIdle(const RawLine& l);

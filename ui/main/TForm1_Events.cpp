@@ -156,8 +156,8 @@ void TForm1::IdIRC1Raw(TIdIRC* /*Sender*/, TIdIRCUser* AUser, const std::string&
         std::string_view command;
         Branch branch;
     };
-    // The commands this window shows, compared exactly; everything else (the message of the day, the user counts,
-    // the error replies, the whois operator line 313) is left to the engine alone.
+    // The commands this window shows, compared exactly; everything else (the whois operator line 313, the ends of
+    // lists) is left to the engine alone.
     // clang-format off
     static constexpr Row kRows[] = {
         {"PRIVMSG", &TForm1::rawPrivmsg},    // :nick!ident@host PRIVMSG <target> :<text>
@@ -170,8 +170,8 @@ void TForm1::IdIRC1Raw(TIdIRC* /*Sender*/, TIdIRCUser* AUser, const std::string&
         {"001",     &TForm1::rawWelcome},    // :server 001 <me> :Welcome to the network ...
         {"002",     &TForm1::rawWelcome},    // :server 002 <me> :Your host is ...
         {"003",     &TForm1::rawWelcome},    // :server 003 <me> :This server was created ...
-        {"004",     &TForm1::rawWelcome},    // :server 004 <me> <server> <version> <user modes> <channel modes>
-        {"005",     &TForm1::rawWelcome},    // :server 005 <me> <token>... :are supported by this server
+        {"004",     &TForm1::rawServerInfo}, // :server 004 <me> <server> <version> <user modes> <channel modes>
+        {"005",     &TForm1::rawSupported},  // :server 005 <me> <token>... :are supported by this server
         {"006",     &TForm1::rawWelcome},
         {"007",     &TForm1::rawWelcome},
         {"008",     &TForm1::rawWelcome},
@@ -183,6 +183,17 @@ void TForm1::IdIRC1Raw(TIdIRC* /*Sender*/, TIdIRCUser* AUser, const std::string&
         {"322",     &TForm1::rawListItem},   // :server 322 <me> <channel> <users> :<topic>
         {"324",     &TForm1::rawChannelModes}, // :server 324 <me> <channel> +<modes> [<params>]
         {"367",     &TForm1::rawBan},        // :server 367 <me> <channel> <mask> [<setter> <time>]
+        {"375",     &TForm1::rawServerNews}, // :server 375 <me> :- <server> Message of the day -
+        {"372",     &TForm1::rawServerNews}, // :server 372 <me> :- <a line of the message>
+        {"376",     &TForm1::rawServerNews}, // :server 376 <me> :End of MOTD command
+        {"422",     &TForm1::rawServerNews}, // :server 422 <me> :MOTD File is missing
+        {"251",     &TForm1::rawServerNews}, // :server 251 <me> :There are <n> users and <n> services on <n> servers
+        {"252",     &TForm1::rawServerCount},// :server 252 <me> <n> :operator(s) online
+        {"253",     &TForm1::rawServerCount},// :server 253 <me> <n> :unknown connection(s)
+        {"254",     &TForm1::rawServerCount},// :server 254 <me> <n> :channels formed
+        {"255",     &TForm1::rawServerNews}, // :server 255 <me> :I have <n> clients and <n> servers
+        {"265",     &TForm1::rawServerNews}, // :server 265 <me> [<n> <max>] :Current local users <n>, max <max>
+        {"266",     &TForm1::rawServerNews}, // :server 266 <me> [<n> <max>] :Current global users <n>, max <max>
         {"256",     &TForm1::rawAdmin},      // :server 256 <me> <server> :Administrative info
         {"257",     &TForm1::rawAdmin},      // :server 257 <me> :<location>
         {"258",     &TForm1::rawAdmin},      // :server 258 <me> :<location, more>
@@ -190,7 +201,7 @@ void TForm1::IdIRC1Raw(TIdIRC* /*Sender*/, TIdIRCUser* AUser, const std::string&
     // clang-format on
     events::guarded([&] {
         static const std::string none;
-        // 422 (no message of the day) is the server's news, not a refusal.
+        // 422 (no message of the day) is the server's news, not a refusal: the table shows it.
         if (ACommand.size() == 3 && ACommand[0] >= '4' && ACommand[0] <= '5' && ACommand != "422" &&
             text::toInt(ACommand)) {
             rawErrorReply(RawLine{AUser ? AUser->Nick() : none, AUser ? AUser->Address() : none, AContent},

@@ -305,10 +305,10 @@ TEST_F(MemberEvents, UserCountReplyJoinsTheAutoJoinChannel)
                                "^C04<ts>^C ^C3Тема канала: Welcome home^C", "^C04<ts> ^C15Режимы канала +nt^C"});
     activate("#DAWNHALL");
     EXPECT_EQ(box().size(), 3u);
-    // The welcome line is shown, the user counts are not.
-    expectWindow(kSystem,
-                 {"^C04<ts>^C ^C12-> NICK me", "^C04<ts>^C ^C12-> USER ident 127.0.0.1 127.0.0.1 :Real Name",
-                  "^C04<ts>^C ^C2Welcome", "^C04<ts>^C ^C12-> JOIN #Dawnhall", "^C04<ts>^C ^C12-> MODE #Dawnhall "});
+    // The welcome line and the user counts are shown.
+    expectWindow(kSystem, {"^C04<ts>^C ^C12-> NICK me", "^C04<ts>^C ^C12-> USER ident 127.0.0.1 127.0.0.1 :Real Name",
+                           "^C04<ts>^C ^C2Welcome", "^C04<ts>^C ^C2There are 1 users", "^C04<ts>^C ^C2I have 1 clients",
+                           "^C04<ts>^C ^C12-> JOIN #Dawnhall", "^C04<ts>^C ^C12-> MODE #Dawnhall "});
 }
 
 class EmptyAutoJoin : public TrafficFixture
@@ -323,8 +323,8 @@ TEST_F(EmptyAutoJoin, SendsABareJoin)
     EXPECT_EQ(shown(kSystem).back(), "<ts> -> JOIN ");
     in(":srv 254 me 3 :channels formed");
     in(":srv 256 me :admin");
-    // The count shows nothing; the administrative line shows everything after our nick.
-    EXPECT_EQ(shown(kSystem).size(), 4u);
+    // The count is shown; the administrative line shows everything after our nick.
+    EXPECT_EQ(shown(kSystem).size(), 6u) << dump(kSystem);
     EXPECT_EQ(shown(kSystem).back(), "<ts> :admin");
 }
 

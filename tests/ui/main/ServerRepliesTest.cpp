@@ -66,15 +66,15 @@ const ReplyCase kReplies[] = {
       ":srv 002 me :Your host is srv, running version ngircd-26",
       ":srv 003 me :This server has been started Mon Dec 01 2026 at 10:00:00 (UTC)",
       ":srv 004 me srv ngircd-26 abBcCioqrRswx abehiIklmMnoOPqQrRstvVz",
-      ":srv 005 me NETWORK=Test CHANTYPES=# :are supported on this server",
+      ":srv 005 me NETWORK=Test CHANTYPES=# CHANLIMIT=#:10 :are supported on this server",
       ":srv 006 me :six", ":srv 007 me :seven", ":srv 008 me :eight"},
      "Система",
      {"^C04<ts>^C ^C2Welcome to the Test IRC Network me!ident@127.0.0.1",
       "^C04<ts>^C ^C2Your host is srv, running version ngircd-26",
       "^C04<ts>^C ^C2This server has been started Mon Dec 01 2026 at 10:00:00 (UTC)",
-      // No colon: all of the content, our own nick included.
-      "^C04<ts>^C ^C2me srv ngircd-26 abBcCioqrRswx abehiIklmMnoOPqQrRstvVz",
-      "^C04<ts>^C ^C2are supported on this server",
+      // The server's description and what it supports, as readable lines.
+      "^C04<ts>^C ^C2Сервер srv, версия ngircd-26, режимы пользователей: abBcCioqrRswx, режимы каналов: abehiIklmMnoOPqQrRstvVz",
+      "^C04<ts>^C ^C2Сервер поддерживает: NETWORK=Test CHANTYPES=# CHANLIMIT=#:10",
       "^C04<ts>^C ^C2six", "^C04<ts>^C ^C2seven", "^C04<ts>^C ^C2eight"}},
     {"WelcomeCyrillic", "#CHAN", {":srv 001 me :Добро пожаловать в сеть"}, "Система",
      {"^C04<ts>^C ^C2Добро пожаловать в сеть"}},
@@ -102,6 +102,24 @@ const ReplyCase kReplies[] = {
       "^C04<ts>^C ^C2^Bbob^B является bob!@",
       "^C04<ts>^C ^C2^Bbob^B реальное имя: me bob ~b",
       "^C04<ts>^C ^C2^B^B каналы: me bob"}},
+    {"MessageOfTheDay", "#CHAN",
+     {":srv 375 me :- srv Message of the day -", ":srv 372 me :- Добро пожаловать: 10:00", ":srv 376 me :End of MOTD command"},
+     "Система",
+     {"^C04<ts>^C ^C2- srv Message of the day -", "^C04<ts>^C ^C2- Добро пожаловать: 10:00",
+      "^C04<ts>^C ^C2End of MOTD command"}},
+    {"NoMessageOfTheDay", "#CHAN", {":srv 422 me :MOTD File is missing"}, "Система",
+     {"^C04<ts>^C ^C2MOTD File is missing"}},
+    {"UserCounts", "#CHAN",
+     {":srv 251 me :There are 2 users and 0 services on 1 servers", ":srv 252 me 1 :operator(s) online",
+      ":srv 253 me 2 :unknown connection(s)", ":srv 254 me 3 :channels formed",
+      ":srv 255 me :I have 2 clients and 0 servers", ":srv 265 me 2 5 :Current local users: 2, Max: 5",
+      ":srv 266 me :Current global users: 2, Max: 5", ":srv 265 me 2 5"},
+     "Система",
+     {"^C04<ts>^C ^C2There are 2 users and 0 services on 1 servers", "^C04<ts>^C ^C021 operator(s) online",
+      "^C04<ts>^C ^C022 unknown connection(s)", "^C04<ts>^C ^C023 channels formed",
+      "^C04<ts>^C ^C2I have 2 clients and 0 servers", "^C04<ts>^C ^C12-> JOIN #Dawnhall",
+      "^C04<ts>^C ^C2Current local users: 2, Max: 5",
+      "^C04<ts>^C ^C2Current global users: 2, Max: 5", "^C04<ts>^C ^C022 5"}},
     {"AdministrativeLines", "#CHAN",
      {":srv 256 me srv :Administrative info", ":srv 257 me :Москва", ":srv 258 me :Room 1", ":srv 259 me :a@b"},
      "Система",
@@ -133,20 +151,11 @@ INSTANTIATE_TEST_SUITE_P(Numerics, ReplyTable, ::testing::ValuesIn(kReplies),
 
 // --- nothing shown ----------------------------------------------------------------------------------------------
 
-TEST_F(ServerReplies, MessageOfTheDayAndCountsShowNothing)
+TEST_F(ServerReplies, EndsOfListsShowNothing)
 {
     openWindows();
     activate("#CHAN");
     for (const char* line : {
-             ":srv 375 me :- srv message of the day",
-             ":srv 372 me :- Добро пожаловать",
-             ":srv 376 me :End of MOTD command",
-             ":srv 422 me :MOTD file is missing",
-             ":srv 251 me :There are 1 users and 0 services on 1 servers",
-             ":srv 252 me 1 :operator(s) online",
-             ":srv 253 me 2 :unknown connection(s)",
-             ":srv 254 me 3 :channels formed",
-             ":srv 265 me 1 1 :Current local users: 1, Max: 1",
              ":srv 313 me bob :is an IRC operator",
              ":srv 366 me #chan :End of NAMES list",
              ":srv 368 me #chan :End of channel ban list",
@@ -184,13 +193,13 @@ TEST_F(ServerReplies, ErrorRepliesShowWhereTheUserLooks)
     EXPECT_TRUE(shown("bob").empty()) << dump("bob");
 }
 
-TEST_F(ServerReplies, LastUserCountShowsNothingButStillJoinsTheAutoJoinChannel)
+TEST_F(ServerReplies, LastUserCountIsShownAndJoinsTheAutoJoinChannel)
 {
     openWindows();
     in(":srv 255 me :I have 1 users, 0 services and 0 servers");
     ASSERT_TRUE(server.waitFor("JOIN #Dawnhall\r\n", pump()));
-    // Only the echo of the join, no line for the reply itself.
-    expectWindow(kSystem, withRegistration({"^C04<ts>^C ^C12-> JOIN #Dawnhall"}));
+    expectWindow(kSystem, withRegistration({"^C04<ts>^C ^C2I have 1 users, 0 services and 0 servers",
+                                            "^C04<ts>^C ^C12-> JOIN #Dawnhall"}));
     EXPECT_TRUE(shown("#CHAN").empty());
 }
 
