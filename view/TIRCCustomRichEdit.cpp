@@ -332,6 +332,11 @@ TIRCCustomRichEdit::LineLayout& TIRCCustomRichEdit::layoutFor(std::size_t index)
     l.layout.setTextOption(option);
 
     const std::span<const FormatSpan> spans = m_store.spans(index);
+    // A skin with a dark text background: the lines' white (the plain background) is that background, and their
+    // black is the skin's text colour, so that no white strips sit behind the characters and the text stays
+    // readable.
+    const QColor base = palette().color(QPalette::Base);
+    const bool darkBase = base.lightness() < 128;
     QList<QTextLayout::FormatRange> formats;
     formats.reserve(static_cast<qsizetype>(spans.size() + l.links.size()));
     for (std::size_t i = 0; i < spans.size(); ++i) {
@@ -342,8 +347,12 @@ TIRCCustomRichEdit::LineLayout& TIRCCustomRichEdit::layoutFor(std::size_t index)
         QTextLayout::FormatRange r;
         r.start = static_cast<int>(spans[i].start);
         r.length = static_cast<int>(end - spans[i].start);
-        r.format.setForeground(colour(f.foreground));
-        r.format.setBackground(colour(f.background));
+        if (darkBase && f.foreground == kBlack)
+            r.format.setForeground(palette().color(QPalette::Text));
+        else
+            r.format.setForeground(colour(f.foreground));
+        if (!(darkBase && f.background == kWhite))
+            r.format.setBackground(colour(f.background));
         r.format.setFontWeight(f.bold ? QFont::Bold : QFont::Normal);
         r.format.setFontUnderline(f.underline);
         formats.push_back(r);
@@ -489,7 +498,7 @@ void TIRCCustomRichEdit::showEvent(QShowEvent* event)
 void TIRCCustomRichEdit::changeEvent(QEvent* event)
 {
     QAbstractScrollArea::changeEvent(event);
-    if (event->type() == QEvent::FontChange) {
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange) {
         invalidateLayouts();
         scheduleSync();
     }

@@ -241,6 +241,36 @@ TEST(FormatRenderer, AnAppendFromInsideAnAppendFollowsIt)
     EXPECT_FALSE(view.busy());
 }
 
+// A skin with a dark text background: no white strips behind the characters, and plain text in the skin's colour.
+TEST(FormatRenderer, ADarkTextBackgroundIsHonoured)
+{
+    TIRCMemo view;
+    view.resize(300, 80);
+    QPalette dark = view.palette();
+    dark.setColor(QPalette::Base, QColor(0x20, 0x20, 0x20));
+    dark.setColor(QPalette::Text, QColor(0xE0, 0xE0, 0xE0));
+    view.setPalette(dark);
+    view.show();
+    AppendLine(&view, "\x03"
+                      "04"
+                      "12:00 \x03"
+                      "1plain text here");
+    QCoreApplication::processEvents();
+    const QImage shot = view.viewport()->grab().toImage();
+    int white = 0;
+    int light = 0;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            const QRgb px = shot.pixel(x, y) & 0xFFFFFF;
+            white += px == 0xFFFFFF;
+            light += qGray(px) > 0xC0;
+        }
+    EXPECT_EQ(white, 0) << "no white behind the characters";
+    EXPECT_GT(light, 0) << "the plain text is drawn in the skin's light colour";
+    // The model keeps the line's own colours.
+    EXPECT_EQ(view.formatAt(0, 7).foreground, 1);
+}
+
 // New lines are followed only while the last line is in view: a reader who scrolled up keeps the place and the
 // selection; back at the bottom, the view follows again.
 TEST(FormatRenderer, AppendFollowsOnlyFromTheBottom)

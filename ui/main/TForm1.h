@@ -7,6 +7,7 @@
 #include "ui/dialogs/SettingEncodings.h"
 #include "ui/main/UserFiles.h"
 #include "ui/main/WindowRegistry.h"
+#include "view/FormatParser.h"
 
 #include <functional>
 #include <memory>
@@ -164,8 +165,11 @@ public:
     // What the engine says about the connection itself (TForm1_Connection.cpp): a dropped line, a lost link, the
     // nicks all refused.
     void IdIRC1Note(TIdIRC* Sender, TIdIRCNote ANote, const std::string& AText);
-    // Sets the notifier's title and text and shows one popup.
-    void ShowPopUp(const std::string& title, const std::string& text);
+    // Sets the notifier's title and text (their formatting codes left out) and shows one popup; a left click on it
+    // brings this window forward with window (the title when empty) in view.
+    void ShowPopUp(const std::string& title, const std::string& text, const std::string& window = {});
+    // Brings the main window to the front with that window's tab in view (a popup was clicked).
+    void showWindowFromPopup(const std::string& window);
     // Whether the sender nick!address is on the ignore list.
     bool InIgnore(const std::string& nick, const std::string& address) const
     {
@@ -337,6 +341,8 @@ private:
     std::string m_modesTakenFor;        // the channel whose mode reply the settings dialog just took
     std::vector<std::string> m_leaving; // channels parted whose PART the server has not echoed yet
     std::string m_stamp;
+    std::string m_popupText;            // what ShowPopUp strips the codes into
+    std::vector<FormatRun> m_popupRuns; // and the runs it drops
     long long m_stampSecond = -1;
     ChosenFont m_font;
     ConnectionSettings m_connection;

@@ -11,6 +11,7 @@
 #include "ui/main/TForm1.h"
 #include "util/WildMatch.h"
 #include "view/AppendLine.h"
+#include "view/FormatParser.h"
 
 #include <algorithm>
 #include <chrono>
@@ -136,10 +137,36 @@ void TForm1::leaveWindow(const std::string& window, const std::string& reason, c
     DeleteTabs(window);
 }
 
-void TForm1::ShowPopUp(const std::string& title, const std::string& text)
+void TForm1::ShowPopUp(const std::string& title, const std::string& text, const std::string& window)
 {
-    if (m_popup)
-        m_popup->ShowPopUp(title, text);
+    if (!m_popup)
+        return;
+    // The popup shows plain text: the codes would show as boxes there.
+    const auto plain = [this](const std::string& coded) {
+        parseFormatCodes(coded, m_popupText, m_popupRuns);
+        return m_popupText;
+    };
+    // The popup's address is the window it speaks of; its click handler (FormCreate) shows that window.
+    m_popup->URL = window.empty() ? title : window;
+    m_popup->ShowPopUp(plain(title), plain(text));
+}
+
+void TForm1::showWindowFromPopup(const std::string& window)
+{
+    if (m_closed)
+        return;
+    if (const int view = m_registry.IndexOf(window, WindowRegistry::Kind::View); view >= 0) {
+        if (QWidget* tab = tabAt(view + 1)) {
+            sPageControl1->setCurrentWidget(tab);
+            sPageControl1Change(sPageControl1);
+        }
+    }
+    QWidget* top = this->window();
+    if (top->isMinimized())
+        top->setWindowState(top->windowState() & ~Qt::WindowMinimized);
+    top->show();
+    top->raise();
+    top->activateWindow();
 }
 
 bool TForm1::channelSettingsShowing() const
@@ -234,7 +261,7 @@ void TForm1::rawPrivmsg(const RawLine& l)
             text.pop_back();
         const std::string window = isChannel(target) ? target : events::queryWindow(l.nick);
         if (!text::sameText(activeWindowName(), window))
-            ShowPopUp(std::string(events::partyOf(window)), cat({l.nick, ": ", text}));
+            ShowPopUp(std::string(events::partyOf(window)), cat({l.nick, ": ", text}), window);
         showIn(window, cat({kHead, ts,
                             "\x03 \x03"
                             "13",
@@ -271,7 +298,7 @@ void TForm1::rawPrivmsg(const RawLine& l)
         return;
     const std::string window = events::queryWindow(l.nick);
     if (!text::sameText(activeWindowName(), window))
-        ShowPopUp(l.nick, cat({l.nick, ": ", text}));
+        ShowPopUp(l.nick, cat({l.nick, ": ", text}), window);
     showIn(window, cat({kHead, ts, message, l.nick, messageEnd, text}));
 }
 

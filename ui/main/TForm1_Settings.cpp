@@ -47,6 +47,9 @@ void TForm1::FormCreate()
     m_registry.Clear();
     m_registryOpen = true;
     m_popup = std::make_unique<TMSNPopUp>();
+    // A popup's address is the name of the window it speaks of: a click shows that window, and no browser opens.
+    m_popup->Options.exclude(TMSNPopupOption::msnAutoOpenURL);
+    m_popup->OnURLClick = [this](TMSNPopUp*, const std::string& window) { showWindowFromPopup(window); };
     m_ignore.Masks().clear();
     m_aliases.Lines() = m_files.load(kAliasFile);
     ParseAliasList();

@@ -48,7 +48,7 @@ const MessageCase kMessages[] = {
     {"ChannelOtherCase",     "#CHAN",   ":bob!b@h PRIVMSG #Chan :hi",             "#CHAN", "^C04<ts> ^C14^B<^C9bob^C14>^B^C1 hi"},
     {"ChannelCyrillicCase",  "#КАНАЛ",  ":bob!b@h PRIVMSG #Канал :привет",       "#КАНАЛ", "^C04<ts> ^C14^B<^C9bob^C14>^B^C1 привет"},
     {"ChannelNotInView",     "Система", ":bob!b@h PRIVMSG #chan :hi there",       "#CHAN", "^C04<ts> ^C14^B<^C9bob^C14>^B^C1 hi there", "#chan", "bob: hi there"},
-    {"ChannelCodesInPopup",  "ME",      ":bob!b@h PRIVMSG #chan :^C4red^C ^Bbold", "#CHAN", "^C04<ts> ^C14^B<^C9bob^C14>^B^C1 ^C4red^C ^Bbold", "#chan", "bob: ^C4red^C ^Bbold"},
+    {"ChannelCodesInPopup",  "ME",      ":bob!b@h PRIVMSG #chan :^C4red^C ^Bbold", "#CHAN", "^C04<ts> ^C14^B<^C9bob^C14>^B^C1 ^C4red^C ^Bbold", "#chan", "bob: red bold"},
     {"ChannelQueryIsMessage","#CHAN",   ":bob!b@h PRIVMSG #chan :^APING 1^A",     "#CHAN", "^C04<ts> ^C14^B<^C9bob^C14>^B^C1 ^APING 1^A"},
     {"ChannelActionInView",  "#CHAN",   ":bob!b@h PRIVMSG #chan :^AACTION waves^A", "#CHAN", "^C04<ts>^C ^C13bob waves"},
     {"ChannelActionElsewhere","Система",":bob!b@h PRIVMSG #chan :^AACTION waves^A", "#CHAN", "^C04<ts>^C ^C13bob waves", "#chan", "bob: waves"},
@@ -85,6 +85,23 @@ TEST_P(MessageTable, ShowsTheLineAndRaisesItsPopup)
 
 INSTANTIATE_TEST_SUITE_P(Privmsg, MessageTable, ::testing::ValuesIn(kMessages),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A left click on a popup brings the main window forward with the popup's window in view, and opens no address.
+TEST_F(MessageEvents, PopupClickShowsItsWindow)
+{
+    openWindows();
+    activate("Система");
+    in(":bob!b@h PRIVMSG #chan :^C04red^C text");
+    in(":carol!c@h PRIVMSG me :привет");
+    ASSERT_EQ(popups(), (std::vector<Popup>{{"#chan", "bob: red text"}, {"carol", "carol: привет"}}));
+    const std::vector<TfrmMSNPopUp*> open = form->popup()->openPopups();
+    ASSERT_EQ(open.size(), 2u);
+    QTest::mouseClick(open[1]->imgGradient(), Qt::LeftButton, {}, QPoint(60, 60));
+    EXPECT_EQ(form->activeWindowName(), "carol");
+    QTest::mouseClick(open[0]->lblText(), Qt::LeftButton, {}, open[0]->lblText()->rect().center());
+    EXPECT_EQ(form->activeWindowName(), "#CHAN");
+    EXPECT_TRUE(form->popup()->openPopups().empty());
+}
 
 TEST_F(MessageEvents, ChannelMessageColours)
 {

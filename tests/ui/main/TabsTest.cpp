@@ -22,6 +22,8 @@ protected:
         if (HasFatalFailure())
             return;
         joinWithNames("#chan", "me @op bob");
+        // The engine asks for the modes of the channel it joined; that query is not what the tests look for.
+        ASSERT_TRUE(server.waitFor("MODE #chan \r\n", pump()));
         in(":carol!c@carol.host PRIVMSG me :hi");
         activate("#CHAN");
         form->sPageControl1Change();
