@@ -104,6 +104,18 @@ TEST_P(TabTable, TabsAndListsFollowTheServer)
 INSTANTIATE_TEST_SUITE_P(Lines, TabTable, ::testing::ValuesIn(kTabCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Our own join written without the colon: the channel's tab, and its nick list from the names reply.
+TEST_F(Tabs, OwnJoinWithoutColonOpensTheChannelWithItsList)
+{
+    in(":me!ident@127.0.0.1 JOIN #new");
+    in(":srv 353 me = #new :me @zed");
+    in(":srv 366 me #new :End of /NAMES list.");
+    EXPECT_EQ(tabs(), (Strings{"Система", "#CHAN", "carol", "#NEW"}));
+    EXPECT_EQ(entries("#NEW"), (Strings{"me", "@zed"}));
+    ASSERT_EQ(shown("#NEW").size(), 1u);
+    EXPECT_EQ(shown("#NEW").front(), "<ts> me [ident@127.0.0.1] зашел на #new");
+}
+
 TEST_F(Tabs, KickInAnotherCaseIsShownInTheChannel)
 {
     in(":op!o@h KICK #Chan bob :bye");
