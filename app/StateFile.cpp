@@ -71,6 +71,10 @@ QString StateFile::picture() const
             if (p->isVisible())
                 out += QStringLiteral("popup %1\t%2\n").arg(p->lblTitle()->text(), p->lblText()->text());
     }
+    // The newest popup on screen, for a click.
+    if (const TMSNPopUp* notifier = m_form.popup(); notifier && !notifier->openPopups().empty())
+        if (const TfrmMSNPopUp* p = notifier->openPopups().back(); p->isVisible())
+            place(out, "popup", p);
     out += QStringLiteral("input %1\n").arg(m_form.sEdit1 ? m_form.sEdit1->text() : QString());
     place(out, "input", m_form.sEdit1);
     place(out, "ToolButton1", m_form.ToolButton1);

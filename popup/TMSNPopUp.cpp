@@ -60,6 +60,10 @@ bool TMSNPopUp::Popup()
         m_popupCount = 0;
     }
     if (m_popupCount > 0) {
+        // The lowest place no open popup takes: one that has closed leaves its place to the next, instead of the
+        // stack climbing the screen.
+        if (Options.has(TMSNPopupOption::msnCascadePopups))
+            m_cascadeOffset = freePlace();
         if (!stackedPopupFits(edge, WorkArea()))
             return false;
     } else {
@@ -71,6 +75,25 @@ bool TMSNPopUp::Popup()
     window->copySettings();
     window->Display();
     return true;
+}
+
+int TMSNPopUp::freePlace() const
+{
+    int offset = 0;
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (const TfrmMSNPopUp* w : m_windows) {
+            if (w->freed())
+                continue;
+            const int from = w->StartOffset();
+            const int to = from + w->StackHeight() + PopupMarge;
+            if (offset < to && offset + Height + PopupMarge > from) {
+                offset = to;
+                moved = true;
+            }
+        }
+    }
+    return offset;
 }
 
 void TMSNPopUp::ShowPopUp(const std::string& title, const std::string& text)

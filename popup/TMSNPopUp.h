@@ -92,6 +92,8 @@ private:
     void addCascadeOffset(int delta) { m_cascadeOffset += delta; }
     void resetCascadeOffset() { m_cascadeOffset = 0; }
     bool stackedPopupFits(ScreenEdge edge, const QRect& workArea) const;
+    // The cascade offset of the lowest place free of open popups.
+    int freePlace() const;
 
     std::unique_ptr<PopupPlatform> m_platform;
     std::vector<TfrmMSNPopUp*> m_windows;

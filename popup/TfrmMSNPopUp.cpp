@@ -49,6 +49,9 @@ void setTextColor(QWidget* w, const QColor& color)
     QPalette p = w->palette();
     p.setColor(QPalette::WindowText, color);
     w->setPalette(p);
+    // The skin's style sheet colours every widget's text; the popup draws its own background, so its labels keep
+    // their own colours whatever the skin.
+    w->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name()));
 }
 
 } // namespace
@@ -58,6 +61,8 @@ TfrmMSNPopUp::TfrmMSNPopUp(TMSNPopUp& owner)
       m_owner(owner)
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
+    // A popup still on screen must not keep the program running once the main window has closed.
+    setAttribute(Qt::WA_QuitOnClose, false);
     setFocusPolicy(Qt::NoFocus);
     setWindowTitle(QStringLiteral("MORVA"));
 
@@ -234,16 +239,34 @@ void TfrmMSNPopUp::applyFont(const PopupFont& font)
 
 void TfrmMSNPopUp::LayoutText()
 {
-    const QString text = text::toQString(m_text);
-    m_lblText->setText(text);
+    QString text = text::toQString(m_text);
     const int panelWidth = m_pnlBorder->width();
     const int panelHeight = m_pnlBorder->height();
     // Like an auto-sized word-wrapping label: the width caps the lines, the label then takes the size of the
     // wrapped text (its widest line, its line count); an empty text still takes one line.
     const QFontMetrics metrics(m_lblText->font());
     const int flags = Qt::TextWordWrap | Qt::TextExpandTabs | int(m_lblText->alignment() & Qt::AlignHorizontal_Mask);
-    const QRect bounds = metrics.boundingRect(QRect(0, 0, std::max(1, panelWidth - 15), INT_MAX / 4), flags,
-                                              text.isEmpty() ? QStringLiteral(" ") : text);
+    const auto measure = [&](const QString& t) {
+        return metrics.boundingRect(QRect(0, 0, std::max(1, panelWidth - 15), INT_MAX / 4), flags,
+                                    t.isEmpty() ? QStringLiteral(" ") : t);
+    };
+    // A long text is cut short with "…" so that it stays clear of the title and of the strip at the bottom.
+    const int titleBottom = m_lblTitle->y() + m_lblTitle->height();
+    const int room = std::max(metrics.height(), panelHeight - StripHeight - 2 * std::max(titleBottom, 0) - 4);
+    if (measure(text).height() > room) {
+        qsizetype low = 0;
+        qsizetype high = text.size();
+        while (low < high) {
+            const qsizetype mid = (low + high + 1) / 2;
+            if (measure(text.left(mid) + QChar(0x2026)).height() <= room)
+                low = mid;
+            else
+                high = mid - 1;
+        }
+        text = text.left(low).trimmed() + QChar(0x2026);
+    }
+    m_lblText->setText(text);
+    const QRect bounds = measure(text);
     const int w = bounds.width();
     const int h = bounds.height();
     m_lblText->setGeometry(halfRoundedEven(panelWidth - w), halfRoundedEven(panelHeight - h), w, h);
@@ -310,19 +333,23 @@ void TfrmMSNPopUp::lblTextMouseUp(Qt::MouseButton button)
         clickAndClose();
 }
 
-void TfrmMSNPopUp::lblTitleMouseUp(Qt::MouseButton)
+// A left click anywhere on the popup does what a click on its text does; other buttons only close it.
+void TfrmMSNPopUp::lblTitleMouseUp(Qt::MouseButton button)
 {
-    clickAndClose();
+    if (button == Qt::LeftButton && m_allowHyperlink)
+        lblTextClick();
+    else
+        clickAndClose();
 }
 
-void TfrmMSNPopUp::imgIconMouseUp(Qt::MouseButton)
+void TfrmMSNPopUp::imgIconMouseUp(Qt::MouseButton button)
 {
-    clickAndClose();
+    lblTitleMouseUp(button);
 }
 
-void TfrmMSNPopUp::imgGradientMouseUp(Qt::MouseButton)
+void TfrmMSNPopUp::imgGradientMouseUp(Qt::MouseButton button)
 {
-    clickAndClose();
+    lblTitleMouseUp(button);
 }
 
 void TfrmMSNPopUp::tmrScrollTimer()

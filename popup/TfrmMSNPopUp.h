@@ -53,6 +53,7 @@ public:
 
     bool FreeOnClose() const { return m_freeOnClose; }
     int StartOffset() const { return m_startOffset; }
+    int StackHeight() const { return m_height; }
     ScreenEdge taskbarEdge() const { return m_edge; }
     bool freed() const { return m_freed; }
 

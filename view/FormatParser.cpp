@@ -16,24 +16,54 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-// Reads a colour number at line[i]: one digit; a second one after a first 0 (any digit) or a first 1 (0 to 5
-// only), so that no number above 15 is ever formed. Returns -1 when no digit stands at i.
-int readColourNumber(std::string_view line, std::size_t& i)
+// The colours 16 to 98 other clients send (99 is "the default"), as 0xRRGGBB.
+// clang-format off
+constexpr Rgb kExtendedColours[83] = {
+    0x470000, 0x472100, 0x474700, 0x324700, 0x004700, 0x00472C, 0x004747, 0x002747, 0x000047, 0x2E0047, 0x470047, 0x47002A,
+    0x740000, 0x743A00, 0x747400, 0x517400, 0x007400, 0x007449, 0x007474, 0x004074, 0x000074, 0x4B0074, 0x740074, 0x740045,
+    0xB50000, 0xB56300, 0xB5B500, 0x7DB500, 0x00B500, 0x00B571, 0x00B5B5, 0x0063B5, 0x0000B5, 0x7500B5, 0xB500B5, 0xB5006B,
+    0xFF0000, 0xFF8C00, 0xFFFF00, 0xB2FF00, 0x00FF00, 0x00FFA0, 0x00FFFF, 0x008CFF, 0x0000FF, 0xA500FF, 0xFF00FF, 0xFF0098,
+    0xFF5959, 0xFFB459, 0xFFFF71, 0xCFFF60, 0x6FFF6F, 0x65FFC9, 0x6DFFFF, 0x59B4FF, 0x5959FF, 0xC459FF, 0xFF66FF, 0xFF59BC,
+    0xFF9C9C, 0xFFD39C, 0xFFFF9C, 0xE2FF9C, 0x9CFF9C, 0x9CFFDB, 0x9CFFFF, 0x9CD3FF, 0x9C9CFF, 0xDC9CFF, 0xFF9CFF, 0xFF94D3,
+    0x000000, 0x131313, 0x282828, 0x363636, 0x4D4D4D, 0x656565, 0x818181, 0x9F9F9F, 0xBCBCBC, 0xE2E2E2, 0xFFFFFF,
+};
+// clang-format on
+
+// The entry of the 16-colour table nearest to rgb.
+std::uint8_t nearestIrcColour(Rgb rgb)
+{
+    const auto part = [](Rgb c, int shift) { return static_cast<int>((c >> shift) & 0xFF); };
+    std::uint8_t best = kBlack;
+    long bestDistance = -1;
+    for (std::uint8_t i = 0; i < kIrcColours.size(); ++i) {
+        long d = 0;
+        for (int shift : {16, 8, 0}) {
+            const long diff = part(rgb, shift) - part(kIrcColours[i], shift);
+            d += diff * diff;
+        }
+        if (bestDistance < 0 || d < bestDistance) {
+            best = i;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+// Reads a colour number at line[i]: one digit, or two when a second follows (as every client writes them, "^C04"
+// and "^C4" alike). Numbers 16 to 98 give the nearest of the 16 colours, 99 gives fallback. Returns -1 when no
+// digit stands at i.
+int readColourNumber(std::string_view line, std::size_t& i, std::uint8_t fallback)
 {
     if (i >= line.size() || !isDigit(line[i]))
         return -1;
     int n = line[i++] - '0';
-    if (i < line.size()) {
-        const char next = line[i];
-        if (n == 0 && isDigit(next)) {
-            n = next - '0';
-            ++i;
-        } else if (n == 1 && next >= '0' && next <= '5') {
-            n = 10 + (next - '0');
-            ++i;
-        }
-    }
-    return n;
+    if (i < line.size() && isDigit(line[i]))
+        n = n * 10 + (line[i++] - '0');
+    if (n < 16)
+        return n;
+    if (n == 99)
+        return fallback;
+    return nearestIrcColour(kExtendedColours[n - 16]);
 }
 
 } // namespace
@@ -55,7 +85,12 @@ void parseFormatCodes(std::string_view line, std::string& stripped, std::vector<
                 break;
             ++j;
         }
+        const std::size_t from = stripped.size();
         stripped.append(line.data() + i, j - i);
+        // A tab has no width of its own in a line of text: it shows as a blank.
+        for (std::size_t k = from; k < stripped.size(); ++k)
+            if (stripped[k] == '\t')
+                stripped[k] = ' ';
         if (j == line.size())
             break;
         FormatRun run;
@@ -69,22 +104,21 @@ void parseFormatCodes(std::string_view line, std::string& stripped, std::vector<
         case kPlain: run.kind = RunKind::Plain; break;
         default: {
             run.kind = RunKind::Colour;
-            const int fg = readColourNumber(line, i);
-            if (fg >= 0) {
-                run.foreground = ircRgb(static_cast<std::uint8_t>(fg));
-                run.background = remembered;
-            } else {
+            const int fg = readColourNumber(line, i, kBlack);
+            if (fg < 0) {
+                // A bare code ends the colours; a comma after it is text.
                 run.foreground = ircRgb(kBlack);
                 remembered = ircRgb(kWhite);
                 run.background = remembered;
+                break;
             }
-            if (i < line.size() && line[i] == ',') {
+            run.foreground = ircRgb(static_cast<std::uint8_t>(fg));
+            run.background = remembered;
+            // The comma belongs to the code only when a background number follows it.
+            if (i + 1 < line.size() && line[i] == ',' && isDigit(line[i + 1])) {
                 ++i;
-                const int bg = readColourNumber(line, i);
-                if (bg >= 0) {
-                    run.background = ircRgb(static_cast<std::uint8_t>(bg));
-                    remembered = run.background;
-                }
+                run.background = ircRgb(static_cast<std::uint8_t>(readColourNumber(line, i, kWhite)));
+                remembered = run.background;
             }
             break;
         }
@@ -97,11 +131,18 @@ void spansFromRuns(const std::vector<FormatRun>& runs, std::size_t strippedLengt
 {
     spans.clear();
     spans.push_back(FormatSpan{});
-    // The toggles are per line and survive a plain code; the style they set is what the characters show.
+    // The toggles are per line; a plain code ends them all, as it ends the colours. Reverse shows the colours in
+    // force swapped, and turning it off shows them again.
     bool boldFlag = false;
     bool underlineFlag = false;
     bool reverseFlag = false;
+    std::uint8_t foreground = kBlack;
+    std::uint8_t background = kWhite;
     CharFormat f;
+    const auto showColours = [&] {
+        f.foreground = reverseFlag ? background : foreground;
+        f.background = reverseFlag ? foreground : background;
+    };
     for (const FormatRun& run : runs) {
         const auto pos = static_cast<std::uint32_t>(run.position);
         if (pos >= strippedLength && strippedLength > 0)
@@ -118,14 +159,19 @@ void spansFromRuns(const std::vector<FormatRun>& runs, std::size_t strippedLengt
             break;
         case RunKind::Reverse:
             reverseFlag = !reverseFlag;
-            f.foreground = reverseFlag ? kWhite : kBlack;
-            f.background = reverseFlag ? kBlack : kWhite;
+            showColours();
             break;
         case RunKind::Colour:
-            f.foreground = ircNumber(run.foreground);
-            f.background = ircNumber(run.background);
+            foreground = ircNumber(run.foreground);
+            background = ircNumber(run.background);
+            showColours();
             break;
-        case RunKind::Plain: f = CharFormat{}; break;
+        case RunKind::Plain:
+            boldFlag = underlineFlag = reverseFlag = false;
+            foreground = kBlack;
+            background = kWhite;
+            f = CharFormat{};
+            break;
         }
         if (spans.back().start == pos)
             spans.back().format = f;

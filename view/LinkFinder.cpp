@@ -31,6 +31,15 @@ bool isTrailingPunctuation(char c)
            c == '\'';
 }
 
+// Whether link holds more "(" than ")".
+bool closesAnOpenParenthesis(std::string_view link)
+{
+    int open = 0;
+    for (char c : link)
+        open += c == '(' ? 1 : c == ')' ? -1 : 0;
+    return open > 0;
+}
+
 std::size_t prefixAt(std::string_view text, std::size_t i)
 {
     for (std::string_view p : kPrefixes) {
@@ -63,8 +72,13 @@ void findLinks(std::string_view text, std::vector<LinkRange>& links)
         std::size_t end = i + prefix;
         while (end < text.size() && !endsLink(text[end]))
             ++end;
-        while (end > i + prefix && isTrailingPunctuation(text[end - 1]))
+        while (end > i + prefix && isTrailingPunctuation(text[end - 1])) {
+            // A closing parenthesis that closes one opened inside the link is part of it
+            // (https://en.wikipedia.org/wiki/Mercury_(planet)).
+            if (text[end - 1] == ')' && closesAnOpenParenthesis(text.substr(i, end - 1 - i)))
+                break;
             --end;
+        }
         if (end > i + prefix)
             links.push_back(LinkRange{static_cast<int>(i), static_cast<int>(end)});
         i = end > i + prefix ? end : i + prefix;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDesktopServices>
@@ -15,6 +16,7 @@
 #include <QScrollBar>
 #include <QTextLayout>
 #include <QUrl>
+#include <QWheelEvent>
 
 namespace morva {
 
@@ -58,6 +60,7 @@ TIRCCustomRichEdit::TIRCCustomRichEdit(QWidget* owner) : QAbstractScrollArea(own
     verticalScrollBar()->setSingleStep(1);
     verticalScrollBar()->setRange(0, 0);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &TIRCCustomRichEdit::onScrollValue);
+    connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, &TIRCCustomRichEdit::onScrollAction);
     m_syncTimer.setSingleShot(true);
     connect(&m_syncTimer, &QTimer::timeout, this, [this] {
         m_syncPending = false;
@@ -72,6 +75,7 @@ void TIRCCustomRichEdit::Clear()
     m_store.clear();
     m_layouts.clear();
     m_bottom = 0;
+    m_rowsBelow = 0;
     m_selection = false;
     m_linkPress = {};
     m_topExtentValid = false;
@@ -117,11 +121,16 @@ void TIRCCustomRichEdit::appendOne(std::string_view line)
 {
     parseFormatCodes(line, m_stripped, m_runs);
     spansFromRuns(m_runs, m_stripped.size(), m_spans);
+    // Following the new line is for a reader at the bottom only; one who scrolled up keeps the place and the
+    // selection (or the drag) under way.
+    const bool follow = atBottom();
     storeLine(m_stripped, m_spans);
     if (m_lineObserver)
         m_lineObserver(m_stripped);
-    m_selection = false;
-    m_bottom = m_store.empty() ? 0 : m_store.size() - 1;
+    if (follow) {
+        m_bottom = m_store.empty() ? 0 : m_store.size() - 1;
+        m_rowsBelow = 0;
+    }
     if (m_fits)
         m_topExtentValid = false;
     scheduleSync();
@@ -144,6 +153,8 @@ void TIRCCustomRichEdit::storeLine(std::string_view stripped, std::span<const Fo
 void TIRCCustomRichEdit::dropOldest()
 {
     m_store.dropFront();
+    if (m_bottom == 0)
+        m_rowsBelow = 0;
     m_bottom = m_bottom > 0 ? m_bottom - 1 : 0;
     m_topExtentValid = false;
     if (m_selection && m_selEnd.seq < m_store.firstSeq())
@@ -205,15 +216,18 @@ void TIRCCustomRichEdit::syncScrollBar()
     if (m_fits || m_store.empty()) {
         bar->setRange(0, 0);
     } else {
-        bar->setRange(static_cast<int>(m_topExtent), static_cast<int>(m_store.size() - 1));
+        // The line before the first that runs past the top is the last that can be at the bottom of the first
+        // screen.
+        const std::size_t first = m_topExtent > 0 ? m_topExtent - 1 : 0;
+        bar->setRange(static_cast<int>(first), static_cast<int>(m_store.size() - 1));
         const int rows = std::max(1, viewport()->height() / std::max(1, fontMetrics().lineSpacing()));
         bar->setPageStep(rows);
-        bar->setValue(static_cast<int>(std::clamp(wanted, m_topExtent, m_store.size() - 1)));
+        bar->setValue(static_cast<int>(std::clamp(wanted, first, m_store.size() - 1)));
     }
     m_syncing = false;
     m_bottom = m_store.empty() ? 0 : std::min(wanted, m_store.size() - 1);
-    if (!m_fits && m_bottom < m_topExtent)
-        m_bottom = m_topExtent;
+    if (!m_fits && m_bottom + 1 < m_topExtent)
+        m_bottom = m_topExtent - 1;
     viewport()->update();
 }
 
@@ -222,7 +236,19 @@ void TIRCCustomRichEdit::onScrollValue(int value)
     if (m_syncing)
         return;
     m_bottom = static_cast<std::size_t>(std::max(0, value));
+    m_rowsBelow = 0;
     viewport()->update();
+}
+
+void TIRCCustomRichEdit::onScrollAction(int action)
+{
+    // The bar's arrows move by screen rows like the wheel; the bar itself counts whole lines, so its own step is
+    // taken back and the rows are moved here.
+    if (action != QAbstractSlider::SliderSingleStepAdd && action != QAbstractSlider::SliderSingleStepSub)
+        return;
+    QScrollBar* bar = verticalScrollBar();
+    bar->setSliderPosition(static_cast<int>(m_bottom));
+    scrollRows(action == QAbstractSlider::SliderSingleStepAdd ? 1 : -1);
 }
 
 void TIRCCustomRichEdit::scrollToLine(int bottom)
@@ -230,6 +256,48 @@ void TIRCCustomRichEdit::scrollToLine(int bottom)
     if (m_store.empty())
         return;
     m_bottom = static_cast<std::size_t>(std::clamp(bottom, 0, lineCount() - 1));
+    m_rowsBelow = 0;
+    syncScrollBar();
+}
+
+int TIRCCustomRichEdit::heightOfLastRows(std::size_t index, int rows)
+{
+    const QTextLayout& layout = layoutFor(index).layout;
+    int h = 0;
+    for (int i = layout.lineCount() - 1; i >= 0 && rows > 0; --i, --rows)
+        h += static_cast<int>(std::ceil(layout.lineAt(i).height()));
+    return h;
+}
+
+bool TIRCCustomRichEdit::canScrollUp()
+{
+    collectVisible(m_visible);
+    return !m_visible.empty() && (m_visible.front().index > 0 || m_visible.front().y < 0);
+}
+
+void TIRCCustomRichEdit::scrollRows(int rows)
+{
+    if (m_store.empty())
+        return;
+    for (; rows < 0 && canScrollUp(); ++rows) {
+        const int count = std::max(1, layoutFor(m_bottom).layout.lineCount());
+        if (m_rowsBelow + 1 < count) {
+            ++m_rowsBelow;
+        } else if (m_bottom > 0) {
+            --m_bottom;
+            m_rowsBelow = 0;
+        }
+    }
+    for (; rows > 0; --rows) {
+        if (m_rowsBelow > 0) {
+            --m_rowsBelow;
+        } else if (m_bottom + 1 < m_store.size()) {
+            ++m_bottom;
+            m_rowsBelow = std::max(1, layoutFor(m_bottom).layout.lineCount()) - 1;
+        } else {
+            break;
+        }
+    }
     syncScrollBar();
 }
 
@@ -264,6 +332,11 @@ TIRCCustomRichEdit::LineLayout& TIRCCustomRichEdit::layoutFor(std::size_t index)
     l.layout.setTextOption(option);
 
     const std::span<const FormatSpan> spans = m_store.spans(index);
+    // A skin with a dark text background: the lines' white (the plain background) is that background, and their
+    // black is the skin's text colour, so that no white strips sit behind the characters and the text stays
+    // readable.
+    const QColor base = palette().color(QPalette::Base);
+    const bool darkBase = base.lightness() < 128;
     QList<QTextLayout::FormatRange> formats;
     formats.reserve(static_cast<qsizetype>(spans.size() + l.links.size()));
     for (std::size_t i = 0; i < spans.size(); ++i) {
@@ -274,8 +347,12 @@ TIRCCustomRichEdit::LineLayout& TIRCCustomRichEdit::layoutFor(std::size_t index)
         QTextLayout::FormatRange r;
         r.start = static_cast<int>(spans[i].start);
         r.length = static_cast<int>(end - spans[i].start);
-        r.format.setForeground(colour(f.foreground));
-        r.format.setBackground(colour(f.background));
+        if (darkBase && f.foreground == kBlack)
+            r.format.setForeground(palette().color(QPalette::Text));
+        else
+            r.format.setForeground(colour(f.foreground));
+        if (!(darkBase && f.background == kWhite))
+            r.format.setBackground(colour(f.background));
         r.format.setFontWeight(f.bold ? QFont::Bold : QFont::Normal);
         r.format.setFontUnderline(f.underline);
         formats.push_back(r);
@@ -330,8 +407,10 @@ void TIRCCustomRichEdit::ensureTopExtent()
 
 bool TIRCCustomRichEdit::topAligned()
 {
+    // Otherwise the view hangs from its bottom line, and one scrolled up so far that the first line's top would
+    // leave a gap starts at the top instead (collectVisible).
     ensureTopExtent();
-    return m_fits || m_bottom <= m_topExtent;
+    return m_fits;
 }
 
 void TIRCCustomRichEdit::collectVisible(std::vector<VisibleLine>& out)
@@ -351,13 +430,24 @@ void TIRCCustomRichEdit::collectVisible(std::vector<VisibleLine>& out)
         }
         return;
     }
-    int y = h;
-    for (std::size_t i = std::min(m_bottom, m_store.size() - 1) + 1; i-- > 0 && y > 0;) {
+    const std::size_t bottom = std::min(m_bottom, m_store.size() - 1);
+    // A width change may leave the line fewer rows than were below the edge.
+    m_rowsBelow = std::clamp(m_rowsBelow, 0, std::max(0, layoutFor(bottom).layout.lineCount() - 1));
+    int y = h + heightOfLastRows(bottom, m_rowsBelow);
+    for (std::size_t i = bottom + 1; i-- > 0 && y > 0;) {
         LineLayout& l = layoutFor(i);
         y -= l.height;
         out.push_back(VisibleLine{i, y, &l});
     }
     std::reverse(out.begin(), out.end());
+    // Scrolled so far up that the first line's top would leave a gap: the view starts at the top instead.
+    if (!out.empty() && out.front().index == 0 && out.front().y > 0) {
+        int top = 0;
+        for (VisibleLine& v : out) {
+            v.y = top;
+            top += v.layout->height;
+        }
+    }
 }
 
 // ---- painting ---------------------------------------------------------------------------------------------------
@@ -408,7 +498,7 @@ void TIRCCustomRichEdit::showEvent(QShowEvent* event)
 void TIRCCustomRichEdit::changeEvent(QEvent* event)
 {
     QAbstractScrollArea::changeEvent(event);
-    if (event->type() == QEvent::FontChange) {
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange) {
         invalidateLayouts();
         scheduleSync();
     }
@@ -662,11 +752,11 @@ void TIRCCustomRichEdit::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint pt = event->position().toPoint();
     if (m_drag != DragMode::None && (event->buttons() & Qt::LeftButton)) {
-        // Dragging past the top or the bottom scrolls a line per move.
-        if (pt.y() < 0 && m_bottom > 0 && !topAligned())
-            scrollToLine(static_cast<int>(m_bottom) - 1);
-        else if (pt.y() >= viewport()->height() && m_bottom + 1 < m_store.size())
-            scrollToLine(static_cast<int>(m_bottom) + 1);
+        // Dragging past the top or the bottom scrolls a row per move.
+        if (pt.y() < 0)
+            scrollRows(-1);
+        else if (pt.y() >= viewport()->height())
+            scrollRows(1);
         updateDrag(hitTest(pt));
         return;
     }
@@ -718,18 +808,34 @@ void TIRCCustomRichEdit::keyPressEvent(QKeyEvent* event)
     } else if (event->matches(QKeySequence::SelectAll)) {
         selectAll();
     } else if (event->key() == Qt::Key_PageUp) {
-        bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+        scrollRows(-pageRows());
     } else if (event->key() == Qt::Key_PageDown) {
-        bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        scrollRows(pageRows());
     } else if (event->key() == Qt::Key_Up) {
-        bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        scrollRows(-1);
     } else if (event->key() == Qt::Key_Down) {
-        bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        scrollRows(1);
     } else if (event->matches(QKeySequence::MoveToStartOfDocument)) {
         bar->triggerAction(QAbstractSlider::SliderToMinimum);
     } else if (event->matches(QKeySequence::MoveToEndOfDocument)) {
         bar->triggerAction(QAbstractSlider::SliderToMaximum);
     }
+    event->accept();
+}
+
+int TIRCCustomRichEdit::pageRows() const
+{
+    return std::max(1, viewport()->height() / std::max(1, fontMetrics().lineSpacing()) - 1);
+}
+
+void TIRCCustomRichEdit::wheelEvent(QWheelEvent* event)
+{
+    // By screen rows, as many per notch as the desktop says; a touchpad's small steps add up to whole rows.
+    m_wheelRemainder += event->angleDelta().y();
+    const int notches = m_wheelRemainder / 120;
+    m_wheelRemainder -= notches * 120;
+    if (notches != 0)
+        scrollRows(-notches * QApplication::wheelScrollLines());
     event->accept();
 }
 

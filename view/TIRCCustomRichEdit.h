@@ -31,8 +31,11 @@ using TRichEditURLClickEvent = std::function<void(TIRCCustomRichEdit*, const std
 // The text view of one window. It keeps its own line model (a LineStore of stripped text and format spans)
 // and lays out with QTextLayout only the lines in sight, cached until the width or the font changes, so that
 // appending costs a parse and a copy, and a repaint happens at most once per turn of the event loop
-// and at most about 60 times a second. The view
-// scrolls by whole lines: the scroll bar's value is the line shown at the bottom.
+// and at most about 60 times a second. The view is placed by the line at its bottom and how many of that line's
+// screen rows lie below the bottom edge, so that the wheel, the arrow keys and the scroll bar's arrows move by
+// screen rows and every row of a wrapped line taller than the view can be reached; the scroll bar's value is the
+// line at the bottom. New lines are followed only while the last line is in view (a reader who scrolled up stays
+// where they are, selection included); scrolling back down to it resumes following.
 //
 // Owned by its tab (through Qt parenting); used on the user-interface thread only. Lines are added through
 // AppendLine; the user cannot change the text. A link press or a selection refers to lines by sequence number,
@@ -65,8 +68,8 @@ public:
     // Opens a clicked link; by default the platform's handler for the address. Tests replace it.
     void setUrlOpener(std::function<void(const QString&)> opener) { m_urlOpener = std::move(opener); }
 
-    // Parses line's formatting codes and adds it as the last line, then shows the last line and drops any
-    // selection. AppendLine is the public way in.
+    // Parses line's formatting codes and adds it as the last line; the view moves to it only when it showed the
+    // last line before. AppendLine is the public way in.
     void appendCodedLine(std::string_view line);
     // Called with every appended line's text, formatting codes stripped, right after it is stored (a log).
     void setLineObserver(std::function<void(std::string_view stripped)> observer)
@@ -96,8 +99,12 @@ public:
 
     // Scrolling: the line shown at the bottom of the view (or the last line when all fit).
     int bottomLine() const { return static_cast<int>(m_bottom); }
-    bool atBottom() const { return m_store.empty() || m_bottom + 1 == m_store.size(); }
+    bool atBottom() const { return m_store.empty() || (m_bottom + 1 == m_store.size() && m_rowsBelow == 0); }
     void scrollToLine(int bottom);
+    // Moves the view by screen rows: up (toward older lines) for negative rows, down for positive.
+    void scrollRows(int rows);
+    // How many screen rows of the bottom line lie below the view's bottom edge.
+    int rowsBelow() const { return m_rowsBelow; }
     // Where a character is drawn (just inside its leading edge, in viewport coordinates); (-1, -1) when it is not in
     // sight.
     QPoint pointOf(int line, int col);
@@ -118,6 +125,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -177,6 +185,11 @@ private:
     void updateDrag(const Hit& hit);
     std::pair<int, int> wordAt(std::size_t index, int col) const;
     void onScrollValue(int value);
+    void onScrollAction(int action);
+    // Pixels of line index's layout taken by its last rows screen rows.
+    int heightOfLastRows(std::size_t index, int rows);
+    bool canScrollUp();
+    int pageRows() const;
 
     LineStore m_store;
     bool m_readOnly = false;
@@ -192,6 +205,8 @@ private:
     std::vector<std::string> m_pending;
 
     std::size_t m_bottom = 0;
+    int m_rowsBelow = 0;
+    int m_wheelRemainder = 0;
     bool m_syncPending = false;
     QTimer m_syncTimer;
     QElapsedTimer m_sinceSync;

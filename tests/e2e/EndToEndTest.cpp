@@ -200,5 +200,42 @@ TEST_F(EndToEnd, TypingIntoTheInputLineAndTheToolbarReachTheServer)
     EXPECT_NE(client.exeFile("Aliases.txt").find("j~JOIN $"), std::string::npos);
 }
 
+// A popup's click brings its channel into view, "/part" with a reason leaves the channel in view, and the alias
+// file keeps its lines that are no aliases.
+TEST_F(EndToEnd, PopupClickPartWithAReasonAndTheAliasFile)
+{
+    if (!s_display->ok() || std::system("command -v xdotool >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "needs Xvfb and xdotool";
+    auto veter = party("Veter");
+    veter->irc.SendJoin("#Dawnhall");
+    ASSERT_TRUE(until([&] { return veter->heardLine("Veter JOIN"); }));
+
+    ClientProfile p = profile(true);
+    p.aliases = "# my aliases\nj~JOIN $\nhalf~\n";
+    ClientProcess client(p);
+    ASSERT_TRUE(until([&] { return client.nicks("#DAWNHALL") == Strings{"@Veter", "Gost"}; })) << diag(client);
+    ASSERT_TRUE(client.isActive("Система")) << diag(client);
+
+    veter->irc.SendPrivmsg("#Dawnhall", "\x03"
+                                        "04look\x03 here");
+    ASSERT_TRUE(until([&] {
+        return client.stateText().find("popup #Dawnhall\tVeter: look here") != std::string::npos;
+    })) << diag(client);
+    // Fully slid in, then clicked.
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    ASSERT_TRUE(client.click("popup")) << diag(client);
+    ASSERT_TRUE(until([&] { return client.isActive("#Dawnhall"); })) << diag(client);
+
+    ASSERT_TRUE(client.typeInto("input", "/part see you"));
+    ASSERT_TRUE(until([&] { return veter->heardLine("Gost PART #Dawnhall :see you"); })) << veter->dump();
+    ASSERT_TRUE(until([&] { return !client.hasTab("#Dawnhall"); })) << diag(client);
+    veter->irc.SendPrivmsg("#Dawnhall", "after you left");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(client.hasTab("#Dawnhall")) << "no line reopens it";
+
+    EXPECT_EQ(client.close(), 0);
+    EXPECT_EQ(client.exeFile("Aliases.txt"), "# my aliases\r\nj~JOIN $\r\nhalf~\r\n");
+}
+
 } // namespace
 } // namespace morva::test

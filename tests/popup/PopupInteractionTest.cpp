@@ -109,9 +109,11 @@ QWidget* bevel(TfrmMSNPopUp* w)
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Targets, PopupClickTargets, ::testing::Values(
-    ClickCase{"Background",      background, {100, 100}, Qt::LeftButton,   true,  1, false},
+    // A left click anywhere on the popup is the click on its text.
+    ClickCase{"Background",      background, {100, 100}, Qt::LeftButton,   true,  0, true},
     ClickCase{"BackgroundRight", background, {100, 100}, Qt::RightButton,  true,  1, false},
-    ClickCase{"Icon",            icon,       {-1, -1},   Qt::LeftButton,   true,  1, false},
+    ClickCase{"Icon",            icon,       {-1, -1},   Qt::LeftButton,   true,  0, true},
+    ClickCase{"TitleLeft",       title,      {-1, -1},   Qt::LeftButton,   true,  0, true},
     ClickCase{"Title",           title,      {-1, -1},   Qt::MiddleButton, true,  1, false},
     ClickCase{"TextLeft",        text,       {-1, -1},   Qt::LeftButton,   true,  0, true},
     ClickCase{"TextRight",       text,       {-1, -1},   Qt::RightButton,  true,  1, false},
@@ -153,10 +155,10 @@ TEST_F(PopupClicks, AClosingDuringTheClickHandlerOnlyHidesUntilItReturns)
         EXPECT_FALSE(w->isVisible());
         EXPECT_EQ(popups->PopupCount(), 1);
     };
-    w->imgGradientMouseUp(Qt::LeftButton);
+    w->imgGradientMouseUp(Qt::RightButton);
     EXPECT_TRUE(w->freed());
     EXPECT_EQ(popups->PopupCount(), 0);
-    w->imgGradientMouseUp(Qt::LeftButton); // a late event for a closed window does nothing
+    w->imgGradientMouseUp(Qt::RightButton); // a late event for a closed window does nothing
     EXPECT_EQ(popups->PopupCount(), 0);
 }
 

@@ -162,6 +162,57 @@ TEST_F(PopupStacking, ATaskbarThatMovedStartsANewStack)
     EXPECT_EQ(newest()->geometry().topLeft(), QPoint(860, 2));
 }
 
+// A popup that closed leaves its place to the next one: the stack does not climb the screen while popups come
+// and go.
+TEST_F(PopupStacking, TheNextPopupTakesThePlaceOfOneThatClosed)
+{
+    ASSERT_TRUE(popups->Popup());
+    ASSERT_TRUE(popups->Popup());
+    ASSERT_TRUE(popups->Popup());
+    const std::vector<TfrmMSNPopUp*> open = popups->openPopups();
+    EXPECT_EQ(open[1]->StartOffset(), 123);
+    EXPECT_EQ(open[2]->StartOffset(), 246);
+    open[1]->closePopup();
+    ASSERT_TRUE(popups->Popup());
+    EXPECT_EQ(newest()->StartOffset(), 123) << "the middle place, free again";
+    open[0]->closePopup();
+    ASSERT_TRUE(popups->Popup());
+    EXPECT_EQ(newest()->StartOffset(), 0);
+    ASSERT_TRUE(popups->Popup());
+    EXPECT_EQ(newest()->StartOffset(), 369) << "above the highest one still open";
+    // A screen's worth of popups coming and going one at a time stays at the bottom.
+    for (int i = 0; i < 20; ++i) {
+        newest()->closePopup();
+        ASSERT_TRUE(popups->Popup());
+        EXPECT_EQ(newest()->StartOffset(), 369);
+    }
+}
+
+// A long text is cut short so that the title stays readable; an open popup does not keep the program running;
+// the skin's text colour does not reach the popup's labels.
+TEST_F(PopupStacking, LongTextIsElidedBelowTheTitle)
+{
+    std::string text;
+    for (int i = 0; i < 60; ++i)
+        text += "word ";
+    popups->ShowPopUp("#Dawnhall", text);
+    TfrmMSNPopUp* w = newest();
+    growFully(w);
+    const QString shown = w->lblText()->text();
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_LT(shown.size(), static_cast<qsizetype>(text.size()));
+    EXPECT_GE(w->lblText()->y(), w->lblTitle()->y() + w->lblTitle()->height()) << "below the title";
+    EXPECT_FALSE(w->testAttribute(Qt::WA_QuitOnClose));
+
+    qApp->setStyleSheet(QStringLiteral("QWidget { color: #e3e5e8; }"));
+    popups->ShowPopUp("#Dawnhall", "short");
+    growFully(newest());
+    EXPECT_EQ(newest()->lblTitle()->palette().color(QPalette::WindowText), popups->TitleFont.color);
+    newest()->lblText()->ensurePolished();
+    EXPECT_NE(newest()->lblText()->palette().color(QPalette::WindowText), QColor(0xe3, 0xe5, 0xe8));
+    qApp->setStyleSheet(QString());
+}
+
 TEST_F(PopupStacking, ShowPopUpSetsTitleAndText)
 {
     popups->ShowPopUp("#Dawnhall", "\xCF\xF0\xE8\xE2\xE5\xF2"); // "Привет" in Windows-1251

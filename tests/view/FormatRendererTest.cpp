@@ -8,7 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -45,31 +47,42 @@ constexpr Rgb W = 0xFFFFFF, K = 0x000000, Navy = 0x000080, Green = 0x008000, Red
 const std::vector<Case> kCases = {
     {"NoCodes",                 "hello",                 {{"hello", K, W, ""}}},
     {"ForegroundAndBackground", C "4,5abc",              {{"abc", Red, Maroon, ""}}},
-    {"BackgroundOnly",          C ",3abc",               {{"abc", K, Green, ""}}},
+    // A bare colour code followed by a comma: the comma is text.
+    {"BareColourThenComma",     C ",3abc",               {{",3abc", K, W, ""}}},
+    {"BareColourCommaInText",   C "4a" C ", b",          {{"a", Red, W, ""}, {", b", K, W, ""}}},
     {"BareColourIsBlackOnWhite", "x" C "4,3y" C "z",     {{"x", K, W, ""}, {"y", Red, Green, ""}, {"z", K, W, ""}}},
     {"BareColourResetsRemembered", C "4,3a" C "b" C "4c", {{"a", Red, Green, ""}, {"b", K, W, ""}, {"c", Red, W, ""}}},
-    {"CommaWithoutDigits",      C "4,abc",               {{"abc", Red, W, ""}}},
-    {"CommaKeepsRemembered",    C "1,4a" C "12,b",       {{"a", K, Red, ""}, {"b", Blue, Red, ""}}},
+    {"CommaWithoutDigits",      C "4,abc",               {{",abc", Red, W, ""}}},
+    {"CommaKeepsRemembered",    C "1,4a" C "12,b",       {{"a", K, Red, ""}, {",b", Blue, Red, ""}}},
     {"RememberedSurvivesPlain", C "1,4x" O "y" C "2z",   {{"x", K, Red, ""}, {"y", K, W, ""}, {"z", Navy, Red, ""}}},
-    {"SixteenIsOneThenSix",     C "16",                  {{"6", K, W, ""}}},
+    // Two digits are one number; 16 to 98 show as the nearest of the 16 colours, 99 as the default.
+    {"SixteenIsDarkRed",        C "16x",                 {{"x", Maroon, W, ""}}},
     {"ZeroFifteenIsOneThenFive", C "015",                {{"5", K, W, ""}}},
-    {"NinetyNineIsNine",        C "99",                  {{"9", Lime, W, ""}}},
-    {"TwentyIsTwoThenZero",     C "20",                  {{"0", Navy, W, ""}}},
+    {"NinetyNineIsTheDefault",  C "4a" C "99b" C "4,99c", {{"a", Red, W, ""}, {"b", K, W, ""}, {"c", Red, W, ""}}},
+    {"TwentyIsGreen",           C "20x",                 {{"x", Green, W, ""}}},
+    {"ExtendedBrightRed",       C "52,88x",              {{"x", Red, K, ""}}},
+    {"DigitAfterTwoIsText",     C "042",                 {{"2", Red, W, ""}}},
     {"TwoDigitColours",         C "04a" C "07b" C "15,14c", {{"a", Red, W, ""}, {"b", Orange, W, ""}, {"c", Silver, Grey, ""}}},
-    {"BackgroundDigitGrammar",  C "1,16x",               {{"6x", K, K, ""}}},
+    {"BackgroundTwoDigits",     C "1,16x",               {{"x", K, Maroon, ""}}},
     {"BoldToggle",              B "x" B "y",             {{"x", K, W, "B"}, {"y", K, W, ""}}},
     {"BoldOffKeepsUnderline",   B U "x" B "y",           {{"x", K, W, "BU"}, {"y", K, W, "U"}}},
     {"UnderlineOffKeepsBold",   U B "x" U "y",           {{"x", K, W, "BU"}, {"y", K, W, "B"}}},
-    {"PlainLeavesToggleOn",     B "x" O "y" B "z",       {{"x", K, W, "B"}, {"y", K, W, ""}, {"z", K, W, ""}}},
-    {"Reverse",                 C "4x" V "y" V "z",      {{"x", Red, W, ""}, {"y", W, K, ""}, {"z", K, W, ""}}},
-    {"ColourInsideReverse",     V "a" C "4b" V "c",      {{"a", W, K, ""}, {"b", Red, W, ""}, {"c", K, W, ""}}},
+    // Plain ends every style alike: the next toggle starts afresh.
+    {"PlainEndsBold",           B "x" O "y" B "z",       {{"x", K, W, "B"}, {"y", K, W, ""}, {"z", K, W, "B"}}},
+    {"PlainEndsUnderline",      U "x" O "y" U "z",       {{"x", K, W, "U"}, {"y", K, W, ""}, {"z", K, W, "U"}}},
+    {"PlainEndsReverse",        V "x" O "y" V "z",       {{"x", W, K, ""}, {"y", K, W, ""}, {"z", W, K, ""}}},
+    {"PlainEndsAllAtOnce",      B U V C "4,3x" O "y",    {{"x", Green, Red, "BU"}, {"y", K, W, ""}}},
+    // Reverse swaps the colours in force, and turning it off restores them.
+    {"Reverse",                 C "4x" V "y" V "z",      {{"x", Red, W, ""}, {"y", W, Red, ""}, {"z", Red, W, ""}}},
+    {"ColourInsideReverse",     V "a" C "4b" V "c",      {{"a", W, K, ""}, {"b", W, Red, ""}, {"c", Red, W, ""}}},
     {"StyleSurvivesColour",     B C "4x" C "3y",         {{"x", Red, W, "B"}, {"y", Green, W, "B"}}},
     {"CodeAtEnd",               "ab" B C "4",            {{"ab", K, W, ""}}},
     {"SohIsText",               "\x01" "ACTION x\x01",   {{"\x01" "ACTION x\x01", K, W, ""}}},
-    {"OtherControlBytesAreText", "a\tb\x04" "c\x7f",     {{"a\tb\x04" "c\x7f", K, W, ""}}},
+    {"OtherControlBytesAreText", "a\x04" "c\x7f",        {{"a\x04" "c\x7f", K, W, ""}}},
+    {"TabIsABlank",             "a\tb\t\t" B "c",       {{"a b  ", K, W, ""}, {"c", K, W, "B"}}},
     {"RichTextCharsAreText",    "{\\rtf1 } \\par",       {{"{\\rtf1 } \\par", K, W, ""}}},
     {"Cyrillic",                C "12\xcf\xf0\xe8\xe2\xe5\xf2", {{"\xcf\xf0\xe8\xe2\xe5\xf2", Blue, W, ""}}},
-    {"ChannelMessage",          C "4" "12:00:00 " C "14" B "<" C "9" "nick" C "14>" B C "1 hi",
+    {"ChannelMessage",          C "04" "12:00:00 " C "14" B "<" C "9" "nick" C "14>" B C "1 hi",
                                 {{"12:00:00 ", Red, W, ""}, {"<", Grey, W, "B"}, {"nick", Lime, W, "B"},
                                  {">", Grey, W, "B"}, {" hi", K, W, ""}}},
 };
@@ -228,7 +241,39 @@ TEST(FormatRenderer, AnAppendFromInsideAnAppendFollowsIt)
     EXPECT_FALSE(view.busy());
 }
 
-TEST(FormatRenderer, AppendShowsTheLastLineAndDropsTheSelection)
+// A skin with a dark text background: no white strips behind the characters, and plain text in the skin's colour.
+TEST(FormatRenderer, ADarkTextBackgroundIsHonoured)
+{
+    TIRCMemo view;
+    view.resize(300, 80);
+    QPalette dark = view.palette();
+    dark.setColor(QPalette::Base, QColor(0x20, 0x20, 0x20));
+    dark.setColor(QPalette::Text, QColor(0xE0, 0xE0, 0xE0));
+    view.setPalette(dark);
+    view.show();
+    AppendLine(&view, "\x03"
+                      "04"
+                      "12:00 \x03"
+                      "1plain text here");
+    QCoreApplication::processEvents();
+    const QImage shot = view.viewport()->grab().toImage();
+    int white = 0;
+    int light = 0;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            const QRgb px = shot.pixel(x, y) & 0xFFFFFF;
+            white += px == 0xFFFFFF;
+            light += qGray(px) > 0xC0;
+        }
+    EXPECT_EQ(white, 0) << "no white behind the characters";
+    EXPECT_GT(light, 0) << "the plain text is drawn in the skin's light colour";
+    // The model keeps the line's own colours.
+    EXPECT_EQ(view.formatAt(0, 7).foreground, 1);
+}
+
+// New lines are followed only while the last line is in view: a reader who scrolled up keeps the place and the
+// selection; back at the bottom, the view follows again.
+TEST(FormatRenderer, AppendFollowsOnlyFromTheBottom)
 {
     TIRCMemo view;
     view.resize(300, 120);
@@ -236,16 +281,67 @@ TEST(FormatRenderer, AppendShowsTheLastLineAndDropsTheSelection)
     for (int i = 0; i < 50; ++i)
         AppendLine(&view, "line " + std::to_string(i));
     QCoreApplication::processEvents();
-    view.scrollToLine(3);
-    view.setSelection(2, 0, 4, 3);
-    ASSERT_TRUE(view.hasSelection());
+    ASSERT_TRUE(view.atBottom());
+    view.scrollToLine(20);
+    view.setSelection(18, 0, 19, 3);
     ASSERT_FALSE(view.atBottom());
-    AppendLine(&view, "new");
+    const QPoint before = view.pointOf(19, 0);
+    ASSERT_NE(before, QPoint(-1, -1));
+    for (int i = 0; i < 5; ++i)
+        AppendLine(&view, "new " + std::to_string(i));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.bottomLine(), 20);
+    EXPECT_EQ(view.pointOf(19, 0), before) << "the text under the reader's eyes does not move";
+    EXPECT_TRUE(view.hasSelection());
+    EXPECT_EQ(view.selectedText(), "line 18\nlin");
+
+    view.scrollToLine(view.lineCount() - 1);
+    AppendLine(&view, "last");
     QCoreApplication::processEvents();
     EXPECT_TRUE(view.atBottom());
-    EXPECT_EQ(view.bottomLine(), 50);
-    EXPECT_FALSE(view.hasSelection());
-    EXPECT_NE(view.pointOf(50, 0), QPoint(-1, -1));
+    EXPECT_EQ(view.bottomLine(), 55);
+    EXPECT_NE(view.pointOf(55, 0), QPoint(-1, -1));
+}
+
+// The view moves by screen rows, so that the first rows of a wrapped line taller than the view can be read; the
+// wheel moves as many rows per notch as the desktop says.
+TEST(FormatRenderer, ScrollingByRowsReachesTheTopOfATallLine)
+{
+    TIRCMemo view;
+    view.resize(300, 120);
+    view.show();
+    AppendLine(&view, "first");
+    std::string tall = "START";
+    for (int i = 0; i < 200; ++i)
+        tall += " word" + std::to_string(i);
+    AppendLine(&view, tall);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(view.atBottom());
+    ASSERT_EQ(view.pointOf(1, 0), QPoint(-1, -1)) << "the line's first row is above the view";
+
+    QWheelEvent notch(QPointF(50, 50), QPointF(50, 50), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(view.viewport(), &notch);
+    EXPECT_EQ(view.rowsBelow(), QApplication::wheelScrollLines());
+    EXPECT_EQ(view.bottomLine(), 1);
+
+    int steps = 0;
+    while (view.pointOf(1, 0) == QPoint(-1, -1) && steps < 200) {
+        view.scrollRows(-1);
+        ++steps;
+    }
+    EXPECT_NE(view.pointOf(1, 0), QPoint(-1, -1)) << "the first row came into view";
+    EXPECT_EQ(view.bottomLine(), 1) << "still inside the tall line";
+    // Further up: the line before it, then no further.
+    for (int i = 0; i < 400; ++i)
+        view.scrollRows(-1);
+    EXPECT_NE(view.pointOf(0, 0), QPoint(-1, -1));
+    // Back down to the end: following resumes.
+    view.scrollRows(1000);
+    EXPECT_TRUE(view.atBottom());
+    AppendLine(&view, "after");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.bottomLine(), 2);
 }
 
 TEST(FormatRenderer, AFullViewDropsItsOldestLinesNeverTheNewOne)

@@ -30,6 +30,9 @@ const Case kCases[] = {
     {"AnyCase",           "HTTP://EXAMPLE.ORG",                 {"HTTP://EXAMPLE.ORG"}},
     {"TwoLinks",          "http://a.example www.b.example",     {"http://a.example", "www.b.example"}},
     {"TrailingPunctuation", "(http://a.example/x), ok",         {"http://a.example/x"}},
+    // A ")" that closes a "(" of the link belongs to it; one more is the sentence's.
+    {"ParenthesisInLink", "see http://w.example/Mercury_(planet).", {"http://w.example/Mercury_(planet)"}},
+    {"LinkInParentheses", "(see http://w.example/a_(b))",       {"http://w.example/a_(b)"}},
     {"EndsAtAngleBracket", "<http://a.example>",                {"http://a.example"}},
     {"EndsAtControlByte", "http://a.example\x03" "4",           {"http://a.example"}},
     {"PrefixAlone",       "http:// and www.",                   {}},

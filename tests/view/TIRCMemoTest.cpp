@@ -44,7 +44,7 @@ protected:
         memo->setGeometry(0, 0, 500, 300);
         memo->setUrlOpener([this](const QString& url) { opened.push_back(text::fromQString(url)); });
         AppendLine(memo, "\x03"
-                         "4"
+                         "04"
                          "12:00:00 "
                          "\x03"
                          "14<\x03"

@@ -22,11 +22,27 @@ bool AliasList::IsValid(std::string_view line)
 
 void AliasList::ParseAliasList()
 {
-    std::vector<std::string> all;
-    all.swap(m_lines);
-    for (std::string& line : all)
+    m_file.swap(m_lines);
+    m_lines.clear();
+    for (const std::string& line : m_file)
         if (IsValid(line))
-            m_lines.push_back(std::move(line));
+            m_lines.push_back(line);
+}
+
+std::vector<std::string> AliasList::FileLines() const
+{
+    std::vector<std::string> out;
+    out.reserve(m_file.size() + m_lines.size());
+    std::size_t next = 0;
+    for (const std::string& line : m_file) {
+        if (!IsValid(line))
+            out.push_back(line);
+        else if (next < m_lines.size())
+            out.push_back(m_lines[next++]);
+    }
+    for (; next < m_lines.size(); ++next)
+        out.push_back(m_lines[next]);
+    return out;
 }
 
 bool AliasList::IsAlias(std::string_view word) const

@@ -1,6 +1,7 @@
 // The ignore list: wildcard masks over a sender's nick "!" address.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,14 @@ public:
 
     // True when nick "!" address matches some mask, case ignored on both sides (Cyrillic included).
     bool InIgnore(std::string_view nick, std::string_view address) const;
+
+    // Called by whoever edits the list, once the edit is done; the owner writes the file then.
+    void Changed() const
+    {
+        if (OnChanged)
+            OnChanged();
+    }
+    std::function<void()> OnChanged;
 
 private:
     std::vector<std::string> m_masks;

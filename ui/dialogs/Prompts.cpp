@@ -27,8 +27,8 @@ void setPromptHooks(PromptHooks h)
     hooks() = std::move(h);
 }
 
-std::string InputBox(const std::string& caption, const std::string& prompt, const std::string& defaultText,
-                     QWidget* parent)
+std::optional<std::string> InputBox(const std::string& caption, const std::string& prompt,
+                                    const std::string& defaultText, QWidget* parent)
 {
     if (hooks().input)
         return hooks().input(caption, prompt, defaultText);
@@ -50,7 +50,7 @@ std::string InputBox(const std::string& caption, const std::string& prompt, cons
     layout->addWidget(buttons);
     box.setFixedSize(box.sizeHint());
     if (box.exec() != QDialog::Accepted)
-        return defaultText;
+        return std::nullopt;
     return text::fromQString(edit->text());
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 class QWidget;
@@ -9,9 +10,10 @@ class QWidget;
 namespace morva {
 
 // The text prompt: caption, a prompt line, an edit field filled with defaultText, "OK" and "Cancel". Returns the
-// edited text on "OK" and defaultText on "Cancel" (or when the box is closed). Texts are Windows-1251.
-std::string InputBox(const std::string& caption, const std::string& prompt, const std::string& defaultText,
-                     QWidget* parent = nullptr);
+// edited text on "OK", and nothing on "Cancel", Escape or closing the box: a cancelled prompt must carry out
+// nothing, so the caller has to know. Texts are Windows-1251.
+std::optional<std::string> InputBox(const std::string& caption, const std::string& prompt,
+                                    const std::string& defaultText, QWidget* parent = nullptr);
 
 // An information box with "OK" and an error box; both modal. Texts are Windows-1251.
 void ShowMessage(const std::string& text, QWidget* parent = nullptr);
@@ -20,7 +22,9 @@ void ShowError(const std::string& text, QWidget* parent = nullptr);
 // What tests put in place of the boxes; an empty function brings the real box back. UI thread only.
 struct PromptHooks
 {
-    std::function<std::string(const std::string& caption, const std::string& prompt, const std::string& defaultText)>
+    // Returns nothing for "Cancel".
+    std::function<std::optional<std::string>(const std::string& caption, const std::string& prompt,
+                                             const std::string& defaultText)>
         input;
     std::function<void(const std::string& text, bool error)> message;
 };

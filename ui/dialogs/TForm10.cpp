@@ -49,8 +49,11 @@ void TForm10::sButton1Click()
     std::vector<std::string>& lines = m_aliases.Lines();
     if (row < 0 || row >= static_cast<int>(lines.size()))
         return;
-    const std::string edited = InputBox(text::fromUtf8("Редактирование"), text::fromUtf8("Введите новый алиас"),
-                                        text::fromQString(sListBox1->item(row)->text()), this);
+    const auto answer = InputBox(text::fromUtf8("Редактирование"), text::fromUtf8("Введите новый алиас"),
+                                 text::fromQString(sListBox1->item(row)->text()), this);
+    if (!answer)
+        return;
+    const std::string& edited = *answer;
     if (!AliasList::IsValid(edited)) {
         ShowMessage(text::fromUtf8("Алиас не соответствует формату"), this);
         return;
@@ -60,18 +63,23 @@ void TForm10::sButton1Click()
         return;
     lines[static_cast<std::size_t>(row)] = edited;
     sListBox1->item(row)->setText(text::toQString(edited));
+    m_aliases.Changed();
 }
 
 void TForm10::sButton2Click()
 {
-    const std::string added =
+    const auto answer =
         InputBox(text::fromUtf8("Ввод"), text::fromUtf8("Введите алиас"), text::fromUtf8("алиас~команда $"), this);
+    if (!answer)
+        return;
+    const std::string& added = *answer;
     if (!AliasList::IsValid(added)) {
         ShowMessage(text::fromUtf8("Алиас не соответствует указанному формату"), this);
         return;
     }
     m_aliases.Lines().push_back(added);
     sListBox1->addItem(text::toQString(added));
+    m_aliases.Changed();
 }
 
 void TForm10::sButton3Click()
@@ -82,6 +90,7 @@ void TForm10::sButton3Click()
         return;
     lines.erase(lines.begin() + row);
     delete sListBox1->takeItem(row);
+    m_aliases.Changed();
 }
 
 } // namespace morva

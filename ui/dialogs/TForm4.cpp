@@ -2,6 +2,7 @@
 #include "ui/dialogs/TForm4.h"
 
 #include "engine/TIdIRC.h"
+#include "text/Cp1251.h"
 #include "text/QtText.h"
 #include "ui/dialogs/Prompts.h"
 
@@ -9,7 +10,6 @@
 #include <string_view>
 
 #include <QCheckBox>
-#include <QEventLoop>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -109,6 +109,22 @@ TForm4::TForm4(TIdIRC& irc, ActiveName activeName, QWidget* parent)
     connect(sButton4, &QPushButton::clicked, this, [this] { sButton4Click(); });
     connect(sButton5, &QPushButton::clicked, this, [this] { sButton5Click(); });
     connect(sCheckBox6, &QCheckBox::toggled, this, [this] { sCheckBox6Click(); });
+    // A box shown as unknown takes a definite state at the user's first click and keeps two states from then on.
+    for (int i = 0; i < 5; ++i)
+        connect(box(i), &QCheckBox::clicked, this, [this, i] {
+            QCheckBox* b = box(i);
+            if (b->isTristate()) {
+                b->setTristate(false);
+                b->setCheckState(Qt::Checked);
+            }
+        });
+
+    m_modeTimer = new QTimer(this);
+    m_modeTimer->setSingleShot(true);
+    connect(m_modeTimer, &QTimer::timeout, this, [this] {
+        if (m_showing && m_awaitingModes)
+            handler([this] { modesArrived(nullptr); });
+    });
 }
 
 TForm4::~TForm4() = default;
@@ -146,8 +162,24 @@ void TForm4::showEvent(QShowEvent* event)
 void TForm4::hideEvent(QHideEvent* event)
 {
     QDialog::hideEvent(event);
-    if (!event->spontaneous())
-        m_showing = false;
+    if (event->spontaneous())
+        return;
+    // Replies still on their way belong to the channel's window again.
+    m_showing = false;
+    m_awaitingModes = m_awaitingTopic = m_awaitingBans = false;
+    m_modeTimer->stop();
+}
+
+bool TForm4::forThisChannel(const std::string& channel) const
+{
+    return m_showing && text::sameText(channel, m_channel);
+}
+
+void TForm4::setModeBoxesEnabled(bool on)
+{
+    // "r" is the server's mark and is never changed here.
+    for (int i = 0; i < 5; ++i)
+        box(i)->setEnabled(on);
 }
 
 void TForm4::FormShow()
@@ -155,42 +187,63 @@ void TForm4::FormShow()
     handler([this] {
         m_channel = m_activeName ? m_activeName() : std::string();
         m_timedOut = false;
-        sLabel1->setText(text::toQString(m_channel));
+        m_awaitingModes = m_awaitingTopic = m_awaitingBans = false;
+        m_modeTimer->stop();
         // Emptied before the boxes are cleared: the "r" box follows this text as it changes.
         m_channelModes.clear();
-        for (int i = 0; i < 6; ++i)
+        for (int i = 0; i < 6; ++i) {
+            box(i)->setTristate(false);
             box(i)->setChecked(false);
+            m_shown[i] = Qt::Unchecked;
+        }
+        // The dialog shows at once; the boxes wait, disabled, until the server has said what they are.
+        setModeBoxesEnabled(false);
+        sLabel1->setText(text::toQString(m_channel) + QStringLiteral(": загрузка режимов…"));
         // The previous channel's bans and topic go before anything is asked: a topic field left over would be
         // sent to a channel that has no topic, and a failed query must not leave another channel's list in view.
         sListBox1->clear();
         sEdit1->clear();
+        sEdit1->setModified(false);
         m_knownTopic.clear();
         editingDone();
 
+        // Asked first: a query that cannot be written leaves nothing to wait for.
         send("MODE " + m_channel);
-        if (m_channelModes.empty()) {
-            QEventLoop loop;
-            QTimer timeout;
-            timeout.setSingleShot(true);
-            connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
-            timeout.start(ModeReplyTimeoutMs);
-            m_wait = &loop;
-            loop.exec();
-            m_wait = nullptr;
-        }
-        if (m_channelModes.empty()) {
-            m_timedOut = true;
-            sLabel1->setText(text::toQString(m_channel) + QStringLiteral(": сервер не ответил на запрос режимов"));
-        }
-        for (char c : m_channelModes) {
-            const std::size_t i = kLetters.find(c);
-            if (i != std::string_view::npos)
-                box(static_cast<int>(i))->setChecked(true);
-        }
-        send("MODE " + m_channel + " +b");
-        sListBox1->clear();
-        send("TOPIC " + m_channel);
+        m_awaitingModes = true;
+        m_modeTimer->start(ModeReplyTimeoutMs);
     });
+}
+
+void TForm4::modesArrived(const std::string* modes)
+{
+    m_awaitingModes = false;
+    m_modeTimer->stop();
+    m_timedOut = modes == nullptr;
+    if (modes) {
+        m_channelModes = *modes;
+        sLabel1->setText(text::toQString(m_channel));
+        for (int i = 0; i < 6; ++i) {
+            const bool on = modes->find(kLetters[static_cast<std::size_t>(i)]) != std::string::npos;
+            box(i)->setTristate(false);
+            box(i)->setChecked(on);
+        }
+    } else {
+        // Unknown is not "off": a box the user leaves alone sends nothing.
+        sLabel1->setText(text::toQString(m_channel) +
+                         QStringLiteral(": сервер не ответил на запрос режимов, режимы неизвестны"));
+        for (int i = 0; i < 5; ++i) {
+            box(i)->setTristate(true);
+            box(i)->setCheckState(Qt::PartiallyChecked);
+        }
+    }
+    for (int i = 0; i < 6; ++i)
+        m_shown[i] = box(i)->checkState();
+    setModeBoxesEnabled(true);
+    m_awaitingBans = true;
+    sListBox1->clear();
+    send("MODE " + m_channel + " +b");
+    m_awaitingTopic = true;
+    send("TOPIC " + m_channel);
 }
 
 void TForm4::editingDone()
@@ -261,15 +314,22 @@ void TForm4::sButton5Click()
     handler([this] {
         std::string plus;
         std::string minus;
-        for (int i = 0; i < 6; ++i)
-            (box(i)->isChecked() ? plus : minus) += kLetters[static_cast<std::size_t>(i)];
-        std::string line = "MODE " + m_channel;
-        if (!plus.empty())
-            line += " +" + plus;
-        if (!minus.empty())
-            line += (plus.empty() ? " -" : "-") + minus;
-        send(line);
-        send("MODE " + m_channel);
+        for (int i = 0; i < 5; ++i) {
+            const Qt::CheckState now = box(i)->checkState();
+            if (!box(i)->isEnabled() || now == m_shown[i] || now == Qt::PartiallyChecked)
+                continue;
+            (now == Qt::Checked ? plus : minus) += kLetters[static_cast<std::size_t>(i)];
+        }
+        if (!plus.empty() || !minus.empty()) {
+            std::string line = "MODE " + m_channel;
+            if (!plus.empty())
+                line += " +" + plus;
+            if (!minus.empty())
+                line += (plus.empty() ? " -" : "-") + minus;
+            send(line);
+            // Asked again so that the channel's window shows the modes as they now are.
+            send("MODE " + m_channel);
+        }
         const std::string topic = text::fromQString(sEdit1->text());
         if (topic != m_knownTopic) {
             m_irc.SendTopic(m_channel, topic);
@@ -279,24 +339,34 @@ void TForm4::sButton5Click()
     });
 }
 
-void TForm4::topicLoaded(const std::string& topic)
+bool TForm4::topicLoaded(const std::string& channel, const std::string& topic)
 {
-    sEdit1->setText(text::toQString(topic));
+    if (!m_awaitingTopic || !forThisChannel(channel))
+        return false;
+    m_awaitingTopic = false;
     m_knownTopic = topic;
+    // What the user has typed meanwhile stays.
+    if (!sEdit1->isModified())
+        sEdit1->setText(text::toQString(topic));
+    return true;
 }
 
-void TForm4::modesLoaded(const std::string& modes)
+bool TForm4::modesLoaded(const std::string& channel, const std::string& modes)
 {
-    m_channelModes = modes;
-    if (m_wait)
-        m_wait->quit();
+    if (!m_awaitingModes || !forThisChannel(channel))
+        return false;
+    handler([&] { modesArrived(&modes); });
+    return true;
 }
 
-void TForm4::banLoaded(const std::string& mask)
+bool TForm4::banLoaded(const std::string& channel, const std::string& mask)
 {
+    if (!m_awaitingBans || !forThisChannel(channel))
+        return false;
     // A reply cut short carries no mask; an empty row could only be "deleted" as "-b " with nothing after it.
     if (!mask.empty())
         sListBox1->addItem(text::toQString(mask));
+    return true;
 }
 
 } // namespace morva

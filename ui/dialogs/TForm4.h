@@ -7,7 +7,7 @@
 #include <QDialog>
 
 class QCheckBox;
-class QEventLoop;
+class QTimer;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -18,12 +18,15 @@ namespace morva {
 
 class TIdIRC;
 
-// Shown modally for the channel in view. On showing it asks the server for the channel's modes and waits for the
-// answer (the UI keeps running, for at most ModeReplyTimeoutMs), then asks for the ban list and the topic, whose
-// answers arrive through banLoaded and topicLoaded while it shows. Queries and changes are written straight to the
-// connection, unechoed; a write that fails ("Not Connected") ends the handler with an error box. The dialog lives
-// for the whole run; it needs the engine and the active window's name, both of which must outlive it. UI thread
-// only.
+// Shown modally for the channel in view. It shows at once, its mode boxes disabled under a "loading" caption, and
+// asks the server for the channel's modes; when they come (or after ModeReplyTimeoutMs without them) it asks for
+// the ban list and the topic, whose answers arrive through banLoaded and topicLoaded while it shows. Each reply is
+// taken only for its own channel and only while it is awaited. "Установить" sends only what the user changed: a
+// box whose state differs from what the reply said (when the reply never came the boxes show the modes as unknown,
+// and only a box the user set goes out), and the topic only when edited. Queries and changes are written straight
+// to the connection, unechoed; a write that fails ("Not Connected") ends the handler with an error box. The dialog
+// lives for the whole run; it needs the engine and the active window's name, both of which must outlive it. UI
+// thread only.
 class TForm4 : public QDialog
 {
     Q_OBJECT
@@ -64,10 +67,11 @@ public:
     void sCheckBox6Click();
 
     // --- What the server's replies bring while the dialog shows (Windows-1251).
+    // Each returns whether the reply was taken (the dialog shows for that channel and awaits that reply).
     bool isShowing() const { return m_showing; }
-    void topicLoaded(const std::string& topic);
-    void modesLoaded(const std::string& modes);
-    void banLoaded(const std::string& mask);
+    bool topicLoaded(const std::string& channel, const std::string& topic);
+    bool modesLoaded(const std::string& channel, const std::string& modes);
+    bool banLoaded(const std::string& channel, const std::string& mask);
 
     // How long the showing waits for the mode reply before it opens without it.
     int ModeReplyTimeoutMs = 10000;
@@ -77,6 +81,8 @@ public:
     const std::string& knownTopic() const { return m_knownTopic; }
     // Whether the last showing gave up waiting for the mode reply.
     bool modesTimedOut() const { return m_timedOut; }
+    // Whether the dialog still waits for the mode reply.
+    bool modesLoading() const { return m_modeTimer != nullptr && m_awaitingModes; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -86,6 +92,10 @@ private:
     QCheckBox* box(int i) const;
     void send(const std::string& line);
     void editingDone();
+    bool forThisChannel(const std::string& channel) const;
+    void setModeBoxesEnabled(bool on);
+    // The mode reply came (modes) or will not come (nullptr): the boxes are set, then the bans and topic asked.
+    void modesArrived(const std::string* modes);
     template <class Body> void handler(Body&& body);
 
     TIdIRC& m_irc;
@@ -94,9 +104,14 @@ private:
     std::string m_channelModes;
     std::string m_knownTopic;
     std::string m_editedMask;
-    QEventLoop* m_wait = nullptr;
+    QTimer* m_modeTimer = nullptr;
+    // Each box's state as the mode reply left it: what "Установить" compares with.
+    Qt::CheckState m_shown[6] = {};
     bool m_showing = false;
     bool m_timedOut = false;
+    bool m_awaitingModes = false;
+    bool m_awaitingTopic = false;
+    bool m_awaitingBans = false;
 };
 
 } // namespace morva

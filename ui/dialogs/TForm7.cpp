@@ -127,7 +127,10 @@ void TForm7::AddToEdit(int number)
 {
     if (!m_input)
         return;
-    m_input->setText(text::toQString(text::fromQString(m_input->text()) + "\x03" + std::to_string(number)));
+    // Always two digits: a digit the user types next ("^C04" then "2") is never read as part of the colour. The code
+    // goes in where the caret is, as a typed character would.
+    const char code[] = {'\x03', static_cast<char>('0' + number / 10 % 10), static_cast<char>('0' + number % 10), 0};
+    m_input->insert(text::toQString(code));
 }
 
 void TForm7::changeEvent(QEvent* event)

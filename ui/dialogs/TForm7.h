@@ -38,8 +38,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 };
 
-// The colour picker: a tool window without caption, opened from the input line, that appends the colour code
-// of the chosen swatch to the input line's text and closes. The input line belongs to the main window; the
+// The colour picker: a tool window without caption, opened from the input line, that inserts the colour code
+// of the chosen swatch at the input line's caret and closes. The input line belongs to the main window; the
 // picker only holds it, and it must outlive the picker or be replaced first. Not modal; UI thread only.
 class TForm7 : public QDialog
 {
@@ -53,9 +53,9 @@ public:
     void setInput(QLineEdit* input) { m_input = input; }
     QLineEdit* input() const { return m_input; }
 
-    // Finds the number of the chosen swatch's colour, appends its code and closes.
+    // Finds the number of the chosen swatch's colour, inserts its code and closes.
     void sColorsPanel1Change(QObject* Sender = nullptr);
-    // The input line's text becomes its text + "^C" + the number in decimal.
+    // Inserts "^C" + the number in two decimal digits at the input line's caret.
     void AddToEdit(int number);
 
 protected:

@@ -60,15 +60,17 @@ void TForm8::FormClose()
     rows.reserve(static_cast<std::size_t>(sListBox1->count()));
     for (int i = 0; i < sListBox1->count(); ++i)
         rows.push_back(text::fromQString(sListBox1->item(i)->text()));
+    if (rows == m_ignore.Masks())
+        return;
     m_ignore.Masks() = std::move(rows);
+    m_ignore.Changed();
 }
 
 void TForm8::sButton1Click()
 {
-    const std::string mask =
-        InputBox(text::fromUtf8("Добавить"), text::fromUtf8("Введите маску"), "Nick!ident@host", this);
-    if (!mask.empty())
-        sListBox1->addItem(text::toQString(mask));
+    const auto mask = InputBox(text::fromUtf8("Добавить"), text::fromUtf8("Введите маску"), "Nick!ident@host", this);
+    if (mask && !mask->empty())
+        sListBox1->addItem(text::toQString(*mask));
 }
 
 void TForm8::sButton2Click()
@@ -82,9 +84,11 @@ void TForm8::sButton3Click()
     const int row = selectedRow();
     if (row < 0)
         return;
-    QListWidgetItem* item = sListBox1->item(row);
-    item->setText(text::toQString(
-        InputBox(text::fromUtf8("Изменить"), text::fromUtf8("Введите маску"), text::fromQString(item->text()), this)));
+    const auto mask = InputBox(text::fromUtf8("Изменить"), text::fromUtf8("Введите маску"),
+                               text::fromQString(sListBox1->item(row)->text()), this);
+    // The prompt ran the event loop: the row may have gone meanwhile.
+    if (mask && !mask->empty() && row < sListBox1->count())
+        sListBox1->item(row)->setText(text::toQString(*mask));
 }
 
 } // namespace morva

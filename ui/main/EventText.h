@@ -26,15 +26,28 @@ struct Words
 };
 const Words& words();
 
-// Line heads: "^C4" before the time stamp, and "^C " after it, the pieces most lines start with.
+// Line heads: "^C04" before the time stamp, and "^C " after it, the pieces most lines start with. Colour codes
+// are written with two digits wherever text may follow that begins with a digit (the time stamp, a server's
+// text): "^C4" + "12:00" would read as colour 41.
 inline constexpr std::string_view kHead = "\x03"
-                                          "4";
+                                          "04";
 inline constexpr std::string_view kPlain = "\x03 ";
 
 // A window name that begins with "#".
 inline bool isChannel(std::string_view name)
 {
     return !name.empty() && name.front() == '#';
+}
+
+// The window of a private conversation with nick: the nick itself, unless it is spelled like the system window's
+// name (in any case), whose window then carries kQueryMark in front. No nick can begin with that mark, and no
+// line of such a user can reach the system window.
+inline constexpr char kQueryMark = '~';
+std::string queryWindow(std::string_view nick);
+// Whom a window talks to (a channel or a nick), and its tab's caption: the name without the mark.
+inline std::string_view partyOf(std::string_view window)
+{
+    return !window.empty() && window.front() == kQueryMark ? window.substr(1) : window;
 }
 
 // The parts joined in order.

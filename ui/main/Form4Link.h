@@ -15,9 +15,18 @@ public:
     explicit Form4Link(TForm4& form) : m_form(form) {}
 
     bool isShowing() const override { return m_form.isShowing(); }
-    void topicLoaded(const std::string& topic) override { m_form.topicLoaded(topic); }
-    void modesLoaded(const std::string& modes) override { m_form.modesLoaded(modes); }
-    void banLoaded(const std::string& mask) override { m_form.banLoaded(mask); }
+    bool topicLoaded(const std::string& channel, const std::string& topic) override
+    {
+        return m_form.topicLoaded(channel, topic);
+    }
+    bool modesLoaded(const std::string& channel, const std::string& modes) override
+    {
+        return m_form.modesLoaded(channel, modes);
+    }
+    bool banLoaded(const std::string& channel, const std::string& mask) override
+    {
+        return m_form.banLoaded(channel, mask);
+    }
 
 private:
     TForm4& m_form;

@@ -7,6 +7,7 @@
 #include "ui/dialogs/SettingEncodings.h"
 #include "ui/main/UserFiles.h"
 #include "ui/main/WindowRegistry.h"
+#include "view/FormatParser.h"
 
 #include <deque>
 #include <functional>
@@ -42,20 +43,22 @@ class TIRCMemo;
 class TMSNPopUp;
 class TForm9;
 
-// What the incoming traffic needs of the channel settings dialog: whether it is showing (it then asked for the
-// topic and modes itself, and the answers go to it instead of a window) and where a topic reply goes. The dialog
-// implements it; the main window holds it without owning it. UI thread only.
+// What the incoming traffic needs of the channel settings dialog. While it shows it asks the server for its
+// channel's modes, bans and topic; the replies are offered to it with the channel they name, and each says whether
+// the dialog took it (it shows for that channel and is waiting for that reply). A reply it does not take is shown
+// in the channel's window as usual. The dialog implements it; the main window holds it without owning it. UI
+// thread only.
 class ChannelSettingsLink
 {
 public:
     virtual ~ChannelSettingsLink() = default;
     virtual bool isShowing() const = 0;
-    // The topic reply while showing: into the topic field, remembered as the topic last loaded.
-    virtual void topicLoaded(const std::string& topic) = 0;
-    // The mode reply while showing: the letters of the channel's modes ("q" when it has none).
-    virtual void modesLoaded(const std::string& /*modes*/) {}
-    // One ban-list reply while showing: the mask, for the ban list.
-    virtual void banLoaded(const std::string& /*mask*/) {}
+    // The topic reply: into the topic field, remembered as the topic last loaded.
+    virtual bool topicLoaded(const std::string& channel, const std::string& topic) = 0;
+    // The mode reply: the letters of the channel's modes, without "+" and without parameters (empty for none).
+    virtual bool modesLoaded(const std::string& /*channel*/, const std::string& /*modes*/) { return false; }
+    // One ban-list reply: the mask, for the ban list.
+    virtual bool banLoaded(const std::string& /*channel*/, const std::string& /*mask*/) { return false; }
 };
 
 // What the main window takes from the program around it. Empty fields take the running program's values.
@@ -143,8 +146,12 @@ public:
     QWidget* tabAt(int i) const { return m_registry.tabAt(i); }
     NickList* userListAt(int i) const { return m_registry.listAt(i); }
     const WindowRegistry& registry() const { return m_registry; }
-    // The caption of the tab in view; empty when there is no tab.
+    // The name of the window in view (its registry name); empty when there is no tab.
     std::string activeWindowName() const;
+    // The name of the window on that page; empty when there is none.
+    std::string windowNameOfPage(int page) const;
+    // Whether the tab in view is the system window (known by its registry name, never by a caption).
+    bool systemWindowInView() const;
 
     // --- Nick lists; channel names are looked up in upper case.
     int FindNickEntry(const std::string& nick, const std::string& channel) const;
@@ -169,8 +176,11 @@ public:
     // nicks all refused.
     void IdIRC1Note(TIdIRC* Sender, TIdIRCNote ANote, const std::string& AText);
     void IdIRC1TlsRefused(TIdTCPClient* Sender, const TIdTlsRefusal& ARefusal);
-    // Sets the notifier's title and text and shows one popup.
-    void ShowPopUp(const std::string& title, const std::string& text);
+    // Sets the notifier's title and text (their formatting codes left out) and shows one popup; a left click on it
+    // brings this window forward with window (the title when empty) in view.
+    void ShowPopUp(const std::string& title, const std::string& text, const std::string& window = {});
+    // Brings the main window to the front with that window's tab in view (a popup was clicked).
+    void showWindowFromPopup(const std::string& window);
     // Whether the sender nick!address is on the ignore list.
     bool InIgnore(const std::string& nick, const std::string& address) const
     {
@@ -291,7 +301,7 @@ private:
     // Incoming traffic helpers (TForm1_Events.cpp).
     struct RawLine;
     // An error reply (400-599) the user caused: shown where the user looks.
-    void rawErrorReply(const RawLine& l);
+    void rawErrorReply(const RawLine& l, int code);
     void rawPrivmsg(const RawLine& l);
     void rawNotice(const RawLine& l);
     void rawTopicReply(const RawLine& l);
@@ -301,6 +311,10 @@ private:
     void rawTopic(const RawLine& l);
     // The server replies (TForm1_Replies.cpp).
     void rawWelcome(const RawLine& l);
+    void rawServerInfo(const RawLine& l);
+    void rawSupported(const RawLine& l);
+    void rawServerNews(const RawLine& l);
+    void rawServerCount(const RawLine& l);
     void rawWhoisUser(const RawLine& l);
     void rawWhoisServer(const RawLine& l);
     void rawWhoisIdle(const RawLine& l);
@@ -310,7 +324,13 @@ private:
     void rawChannelModes(const RawLine& l);
     void rawBan(const RawLine& l);
     void rawAdmin(const RawLine& l);
-    // Appends line to the window of that name, creating it; an empty name shows nothing.
+    // Leaving: PART for a channel (with the reason, when there is one), and the window closes at once. The
+    // channel's lines still in flight until the server's echo of the PART are dropped (m_leaving).
+    // typed: the channel as the user wrote it, sent instead of the window's name.
+    void leaveWindow(const std::string& window, const std::string& reason = {}, const std::string& typed = {});
+    bool leaving(std::string_view channel) const;
+    void setLeaving(const std::string& channel, bool on);
+    // Appends line to the window of that name, creating it; an empty name and a channel being left show nothing.
     void showIn(const std::string& window, std::string_view line);
     // Registry position of the text view of the tab at page, or -1.
     int viewOfPage(int page) const;
@@ -333,7 +353,11 @@ private:
     AliasList m_aliases;
     IgnoreList m_ignore;
     ChannelSettingsLink* m_channelSettings = nullptr;
+    std::string m_modesTakenFor;        // the channel whose mode reply the settings dialog just took
+    std::vector<std::string> m_leaving; // channels parted whose PART the server has not echoed yet
     std::string m_stamp;
+    std::string m_popupText;            // what ShowPopUp strips the codes into
+    std::vector<FormatRun> m_popupRuns; // and the runs it drops
     long long m_stampSecond = -1;
     std::string m_taggedStamp; // the time stamp of a line that carries its own time
     // Per window (upper case), the server times and text hashes of the latest lines that carried a time.

@@ -2,6 +2,7 @@
 // now-playing announcement.
 #include "text/Cp1251.h"
 #include "text/QtText.h"
+#include "text/TextUtil.h"
 #include "ui/dialogs/Prompts.h"
 #include "ui/main/EventText.h"
 #include "ui/main/NickPrefix.h"
@@ -52,6 +53,8 @@ const CommandWords& commandWords()
 }
 
 const QString kActionsFile = QStringLiteral("actions.txt");
+// What the server tells the others when the user disconnects.
+constexpr std::string_view kQuitMessage = "MORVA";
 
 // The lines of "actions.txt" in the current directory, split at CR LF, CR or LF; nullopt when it cannot be read.
 // A line end at the very end of the file starts no further line.
@@ -100,8 +103,15 @@ QString menuCaption(const std::string& name)
 
 void openModal(QDialog* dialog)
 {
-    if (dialog)
-        dialog->exec();
+    if (!dialog)
+        return;
+    // A second click while the dialog shows (it may still wait for the server) brings the same dialog forward.
+    if (dialog->isVisible()) {
+        dialog->raise();
+        dialog->activateWindow();
+        return;
+    }
+    dialog->exec();
 }
 
 } // namespace
@@ -201,8 +211,8 @@ void TForm1::buildMenus()
     item(kicks, QStringLiteral("Кикнуть по причине"), [this] {
         onSelectedUser([this](const std::string& channel, const std::string& nick) {
             const CommandWords& w = commandWords();
-            // Cancel gives the default back, so it still kicks, with the own nick as the reason.
-            IdIRC1.SendKick(channel, nick, InputBox(w.kickCaption, w.kickPrompt, IdIRC1.Nick(), this));
+            if (const auto reason = InputBox(w.kickCaption, w.kickPrompt, IdIRC1.Nick(), this))
+                IdIRC1.SendKick(channel, nick, *reason);
         });
     });
     QMenu* bans = NickMenu->addMenu(QStringLiteral("Бан"));
@@ -221,7 +231,9 @@ void TForm1::buildMenus()
             const TIdIRCUser* u = IdIRC1.Users().FindUser(nick);
             const std::string proposed = u && !u->Address().empty() ? u->Nick() + "!" + u->Address() : nick + "!*@*";
             const CommandWords& w = commandWords();
-            IdIRC1.WriteLine("MODE " + channel + " +b " + InputBox(w.maskCaption, w.maskPrompt, proposed, this));
+            const auto mask = InputBox(w.maskCaption, w.maskPrompt, proposed, this);
+            if (mask && !text::trim(*mask).empty())
+                IdIRC1.WriteLine("MODE " + channel + " +b " + std::string(text::trim(*mask)));
         });
     });
     item(NickMenu, QStringLiteral("В игнор"), [this] { N32Click(); });
@@ -271,8 +283,8 @@ void TForm1::ToolButton1Click(QObject* /*Sender*/)
     connectToServer();
 }
 
-// Disconnect: every window but the system window is parted (private windows too) and closed, then the link is
-// dropped without a QUIT.
+// Disconnect: every channel is parted, every window but the system window closed, and the server told why the
+// link goes ("QUIT :MORVA") before it is dropped. Private windows close without a line: there is nothing to part.
 void TForm1::ToolButton2Click(QObject* /*Sender*/)
 {
     // The user wants no connection: an automatic reconnect still waiting is called off.
@@ -290,18 +302,24 @@ void TForm1::ToolButton2Click(QObject* /*Sender*/)
     // The captions are taken first: DeleteTabs lets other work run, which may open windows of its own.
     std::vector<std::string> names;
     for (int i = 1; i < sPageControl1->count(); ++i)
-        names.push_back(text::fromQString(sPageControl1->tabText(i)));
-    for (const std::string& name : names) {
-        IdIRC1.SendPart(name);
-        DeleteTabs(name);
-    }
+        names.push_back(windowNameOfPage(i));
+    for (const std::string& name : names)
+        leaveWindow(name);
+    if (IdIRC1.Connected())
+        IdIRC1.SendRaw("QUIT :" + std::string(kQuitMessage));
     IdIRC1.CloseConnection();
 }
 
 void TForm1::ToolButton3Click(QObject* /*Sender*/)
 {
     const CommandWords& w = commandWords();
-    std::string name = InputBox(w.joinCaption, w.joinPrompt, std::string(), this);
+    const auto answer = InputBox(w.joinCaption, w.joinPrompt, std::string(), this);
+    if (!answer)
+        return;
+    // "#chan key": the window is the channel alone; the key goes out as typed, its case included.
+    const std::string_view typed = text::trim(*answer);
+    std::string name(typed.substr(0, typed.find(' ')));
+    const std::string key(text::trim(typed.substr(name.size())));
     if (name.empty())
         return;
     if (name.front() != '#')
@@ -311,18 +329,17 @@ void TForm1::ToolButton3Click(QObject* /*Sender*/)
         showIn(words().system, w.notConnected);
         return;
     }
+    setLeaving(name, false);
     FindMemo(name);
-    IdIRC1.SendJoin(name);
+    IdIRC1.SendJoin(name, key);
 }
 
-// Leave: the window goes at once, without waiting for the server's answer.
+// Leave: the window in view goes at once, without waiting for the server's answer.
 void TForm1::ToolButton4Click(QObject* /*Sender*/)
 {
     if (firstTabInView())
         return;
-    const std::string name = activeWindowName();
-    IdIRC1.SendPart(name);
-    DeleteTabs(text::upper(name));
+    leaveWindow(activeWindowName());
 }
 
 void TForm1::ToolButton5Click(QObject* /*Sender*/)
@@ -344,7 +361,7 @@ void TForm1::sendActionToActive(const std::string& text)
         showIn(target, commandWords().notConnected);
         return;
     }
-    IdIRC1.SendAction(target, text);
+    IdIRC1.SendAction(std::string(events::partyOf(target)), text);
     showIn(target, cat({kHead, timeStamp(),
                         "\x03 \x03"
                         "13",

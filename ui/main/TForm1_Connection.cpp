@@ -9,6 +9,7 @@
 #include "ui/main/RawLine.h"
 #include "ui/main/TForm1.h"
 #include "view/AppendLine.h"
+#include "view/TIRCMemo.h"
 
 #include <algorithm>
 
@@ -59,10 +60,10 @@ const ConnectionWords& connectionWords()
 
 // Red, after the time stamp: the colour of the program's own words about the connection.
 constexpr std::string_view kAlert = "\x03 \x03"
-                                    "4";
+                                    "04";
 // Dark blue, as every server reply line.
 constexpr std::string_view kReply = "\x03 \x03"
-                                    "2";
+                                    "02";
 
 // Why a certificate was refused, as the user reads it (UTF-8).
 QString problemText(const tls::PeerCertificate& c)
@@ -156,6 +157,7 @@ void TForm1::applyStsPolicy(const std::string& policy)
 bool TForm1::connectToServer()
 {
     FindMemo(words().system);
+    m_leaving.clear();
     IdIRC1.Host = m_connection.host;
     IdIRC1.Port = m_connection.port;
     IdIRC1.SetNick(m_connection.nick);
@@ -333,7 +335,7 @@ void TForm1::rejoinChannels()
     m_reconnectDelay = 0;
     std::vector<std::string> joined;
     for (int page = 1; page < sPageControl1->count(); ++page) {
-        const std::string name = text::fromQString(sPageControl1->tabText(page));
+        const std::string name = windowNameOfPage(page);
         if (!isChannel(name) || text::sameText(name, m_connection.autoJoin))
             continue;
         std::string key;
@@ -353,7 +355,7 @@ void TForm1::rejoinChannels()
 
 // :server <400-599> <me> [<param>...] :<text>, the server refusing what the user asked for. Shown in the window in
 // view (the system window before any tab exists), as the server wrote it, less the own nick.
-void TForm1::rawErrorReply(const RawLine& l)
+void TForm1::rawErrorReply(const RawLine& l, int code)
 {
     // Our CAP LS to a server that knows no capabilities: nothing the user asked for.
     if (l.content.find(" CAP :") != std::string::npos && IdIRC1.State() == TIdIRCState::Registering)
@@ -369,6 +371,16 @@ void TForm1::rawErrorReply(const RawLine& l)
         text.assign(rest.substr(1));
     else
         text.assign(rest);
+    // :server 471-475 <me> <channel> :Cannot join channel (+l, +i, +b, +k): the window the join opened is still
+    // empty and goes; the reason is shown where the user looks next.
+    if (code >= 471 && code <= 475) {
+        const std::string channel = text::upper(std::string(events::beforeOrEmpty(rest, ' ')));
+        const int view = m_registry.IndexOf(channel, WindowRegistry::Kind::View);
+        const TIRCMemo* memo = memoAt(view);
+        const NickList* list = userListAt(view + 2);
+        if (memo && memo->lineCount() == 0 && (!list || list->Count() == 0))
+            DeleteTabs(channel);
+    }
     std::string window = activeWindowName();
     if (window.empty())
         window = words().system;

@@ -11,6 +11,7 @@
 #include "ui/main/TForm1.h"
 #include "util/WildMatch.h"
 #include "view/AppendLine.h"
+#include "view/FormatParser.h"
 
 #include <algorithm>
 #include <chrono>
@@ -53,6 +54,13 @@ std::string cat(std::initializer_list<std::string_view> parts)
     for (std::string_view p : parts)
         out.append(p);
     return out;
+}
+
+std::string queryWindow(std::string_view nick)
+{
+    if (text::sameText(nick, words().system))
+        return cat({std::string_view(&kQueryMark, 1), nick});
+    return std::string(nick);
 }
 
 std::string_view beforeOrEmpty(std::string_view s, char c)
@@ -106,6 +114,9 @@ void TForm1::showIn(const std::string& window, std::string_view line)
     // open a tab without a caption; it is dropped instead.
     if (window.empty())
         return;
+    // A channel the user has left: what the server sent before it took the PART must not open it again.
+    if (isChannel(window) && leaving(window))
+        return;
     // A line said at a time the server names and shown in that window already is a playback of it (a bouncer
     // plays its buffer again after a reconnect): it is not shown twice.
     if (const auto said = IdIRC1.LineTime()) {
@@ -120,10 +131,63 @@ void TForm1::showIn(const std::string& window, std::string_view line)
     AppendLine(memoAt(FindMemo(window)), line);
 }
 
-void TForm1::ShowPopUp(const std::string& title, const std::string& text)
+bool TForm1::leaving(std::string_view channel) const
 {
-    if (m_popup)
-        m_popup->ShowPopUp(title, text);
+    return std::any_of(m_leaving.begin(), m_leaving.end(),
+                       [&](const std::string& c) { return text::sameText(c, channel); });
+}
+
+void TForm1::setLeaving(const std::string& channel, bool on)
+{
+    m_leaving.erase(std::remove_if(m_leaving.begin(), m_leaving.end(),
+                                   [&](const std::string& c) { return text::sameText(c, channel); }),
+                    m_leaving.end());
+    if (on)
+        m_leaving.push_back(channel);
+}
+
+void TForm1::leaveWindow(const std::string& window, const std::string& reason, const std::string& typed)
+{
+    if (window.empty() || text::sameText(window, words().system))
+        return;
+    // A private window has nothing to leave on the server: it only closes.
+    if (isChannel(window)) {
+        IdIRC1.SendPart(typed.empty() ? window : typed, reason);
+        setLeaving(window, true);
+    }
+    DeleteTabs(window);
+}
+
+void TForm1::ShowPopUp(const std::string& title, const std::string& text, const std::string& window)
+{
+    if (!m_popup)
+        return;
+    // The popup shows plain text: the codes would show as boxes there.
+    const auto plain = [this](const std::string& coded) {
+        parseFormatCodes(coded, m_popupText, m_popupRuns);
+        return m_popupText;
+    };
+    // The popup's address is the window it speaks of; its click handler (FormCreate) shows that window.
+    m_popup->URL = window.empty() ? title : window;
+    m_popup->ShowPopUp(plain(title), plain(text));
+}
+
+void TForm1::showWindowFromPopup(const std::string& window)
+{
+    if (m_closed)
+        return;
+    if (const int view = m_registry.IndexOf(window, WindowRegistry::Kind::View); view >= 0) {
+        if (QWidget* tab = tabAt(view + 1)) {
+            sPageControl1->setCurrentWidget(tab);
+            sPageControl1Change(sPageControl1);
+        }
+    }
+    QWidget* top = this->window();
+    if (top->isMinimized())
+        top->setWindowState(top->windowState() & ~Qt::WindowMinimized);
+    top->show();
+    top->raise();
+    top->activateWindow();
 }
 
 bool TForm1::channelSettingsShowing() const
@@ -140,8 +204,8 @@ void TForm1::IdIRC1Raw(TIdIRC* /*Sender*/, TIdIRCUser* AUser, const std::string&
         std::string_view command;
         Branch branch;
     };
-    // The commands this window shows, compared exactly; everything else (the message of the day, the user counts,
-    // the error replies, the whois operator line 313) is left to the engine alone.
+    // The commands this window shows, compared exactly; everything else (the whois operator line 313, the ends of
+    // lists) is left to the engine alone.
     // clang-format off
     static constexpr Row kRows[] = {
         {"PRIVMSG", &TForm1::rawPrivmsg},    // :nick!ident@host PRIVMSG <target> :<text>
@@ -154,8 +218,8 @@ void TForm1::IdIRC1Raw(TIdIRC* /*Sender*/, TIdIRCUser* AUser, const std::string&
         {"001",     &TForm1::rawWelcome},    // :server 001 <me> :Welcome to the network ...
         {"002",     &TForm1::rawWelcome},    // :server 002 <me> :Your host is ...
         {"003",     &TForm1::rawWelcome},    // :server 003 <me> :This server was created ...
-        {"004",     &TForm1::rawWelcome},    // :server 004 <me> <server> <version> <user modes> <channel modes>
-        {"005",     &TForm1::rawWelcome},    // :server 005 <me> <token>... :are supported by this server
+        {"004",     &TForm1::rawServerInfo}, // :server 004 <me> <server> <version> <user modes> <channel modes>
+        {"005",     &TForm1::rawSupported},  // :server 005 <me> <token>... :are supported by this server
         {"006",     &TForm1::rawWelcome},
         {"007",     &TForm1::rawWelcome},
         {"008",     &TForm1::rawWelcome},
@@ -167,6 +231,17 @@ void TForm1::IdIRC1Raw(TIdIRC* /*Sender*/, TIdIRCUser* AUser, const std::string&
         {"322",     &TForm1::rawListItem},   // :server 322 <me> <channel> <users> :<topic>
         {"324",     &TForm1::rawChannelModes}, // :server 324 <me> <channel> +<modes> [<params>]
         {"367",     &TForm1::rawBan},        // :server 367 <me> <channel> <mask> [<setter> <time>]
+        {"375",     &TForm1::rawServerNews}, // :server 375 <me> :- <server> Message of the day -
+        {"372",     &TForm1::rawServerNews}, // :server 372 <me> :- <a line of the message>
+        {"376",     &TForm1::rawServerNews}, // :server 376 <me> :End of MOTD command
+        {"422",     &TForm1::rawServerNews}, // :server 422 <me> :MOTD File is missing
+        {"251",     &TForm1::rawServerNews}, // :server 251 <me> :There are <n> users and <n> services on <n> servers
+        {"252",     &TForm1::rawServerCount},// :server 252 <me> <n> :operator(s) online
+        {"253",     &TForm1::rawServerCount},// :server 253 <me> <n> :unknown connection(s)
+        {"254",     &TForm1::rawServerCount},// :server 254 <me> <n> :channels formed
+        {"255",     &TForm1::rawServerNews}, // :server 255 <me> :I have <n> clients and <n> servers
+        {"265",     &TForm1::rawServerNews}, // :server 265 <me> [<n> <max>] :Current local users <n>, max <max>
+        {"266",     &TForm1::rawServerNews}, // :server 266 <me> [<n> <max>] :Current global users <n>, max <max>
         {"256",     &TForm1::rawAdmin},      // :server 256 <me> <server> :Administrative info
         {"257",     &TForm1::rawAdmin},      // :server 257 <me> :<location>
         {"258",     &TForm1::rawAdmin},      // :server 258 <me> :<location, more>
@@ -174,10 +249,11 @@ void TForm1::IdIRC1Raw(TIdIRC* /*Sender*/, TIdIRCUser* AUser, const std::string&
     // clang-format on
     events::guarded([&] {
         static const std::string none;
-        // 422 (no message of the day) is the server's news, not a refusal.
+        // 422 (no message of the day) is the server's news, not a refusal: the table shows it.
         if (ACommand.size() == 3 && ACommand[0] >= '4' && ACommand[0] <= '5' && ACommand != "422" &&
             text::toInt(ACommand)) {
-            rawErrorReply(RawLine{AUser ? AUser->Nick() : none, AUser ? AUser->Address() : none, AContent});
+            rawErrorReply(RawLine{AUser ? AUser->Nick() : none, AUser ? AUser->Address() : none, AContent},
+                          text::toIntDef(ACommand, 0));
             return;
         }
         for (const Row& row : kRows) {
@@ -204,12 +280,13 @@ void TForm1::rawPrivmsg(const RawLine& l)
         text.erase(0, 8);
         if (!text.empty())
             text.pop_back();
-        if (!text::sameText(activeWindowName(), target))
-            ShowPopUp(target, cat({l.nick, ": ", text}));
-        showIn(isChannel(target) ? target : l.nick, cat({kHead, ts,
-                                                         "\x03 \x03"
-                                                         "13",
-                                                         l.nick, " ", text}));
+        const std::string window = isChannel(target) ? target : events::queryWindow(l.nick);
+        if (!text::sameText(activeWindowName(), window))
+            ShowPopUp(std::string(events::partyOf(window)), cat({l.nick, ": ", text}), window);
+        showIn(window, cat({kHead, ts,
+                            "\x03 \x03"
+                            "13",
+                            l.nick, " ", text}));
         return;
     }
     const std::string_view message = " \x03"
@@ -224,19 +301,26 @@ void TForm1::rawPrivmsg(const RawLine& l)
         showIn(target, cat({kHead, ts, message, l.nick, messageEnd, text}));
         return;
     }
-    // A query to us: the engine answers it; the query itself goes to the system window only.
+    // A query to us: the engine answers it; the query itself goes to the system window only, unless the sender
+    // is named like it.
     if (!text.empty() && text.front() == '\x01') {
-        showIn(words().system, cat({kHead, ts,
-                                    " \x03"
-                                    "4",
-                                    l.nick,
-                                    "\x03"
-                                    "9 :: \x03"
-                                    "4",
-                                    text}));
+        showIn(events::queryWindow(l.nick) == l.nick ? words().system : events::queryWindow(l.nick), cat({kHead, ts,
+                                                                                                          " \x03"
+                                                                                                          "4",
+                                                                                                          l.nick,
+                                                                                                          "\x03"
+                                                                                                          "9 :: \x03"
+                                                                                                          "4",
+                                                                                                          text}));
         return;
     }
-    showIn(l.nick, cat({kHead, ts, message, l.nick, messageEnd, text}));
+    // A server writes without a nick: there is no one to answer, and no window.
+    if (l.nick.empty())
+        return;
+    const std::string window = events::queryWindow(l.nick);
+    if (!text::sameText(activeWindowName(), window))
+        ShowPopUp(l.nick, cat({l.nick, ": ", text}), window);
+    showIn(window, cat({kHead, ts, message, l.nick, messageEnd, text}));
 }
 
 // :nick!ident@host NOTICE <target> :<text>, or from the server without a nick. Shown where the user looks.
@@ -255,7 +339,7 @@ void TForm1::rawNotice(const RawLine& l)
     else
         showIn(window, cat({kHead, timeStamp(), kPlain,
                             "\x03"
-                            "4",
+                            "04",
                             text}));
 }
 
@@ -263,22 +347,28 @@ void TForm1::rawNotice(const RawLine& l)
 void TForm1::rawTopicReply(const RawLine& l)
 {
     const std::string topic(afterOrAll(l.content, ':'));
-    if (channelSettingsShowing()) {
-        m_channelSettings->topicLoaded(topic);
-        return;
-    }
     const std::string channel = text::upper(text::trim(afterOrAll(beforeOrEmpty(l.content, ':'), ' ')));
+    if (channelSettingsShowing() && m_channelSettings->topicLoaded(channel, topic))
+        return;
     showIn(channel, cat({kHead, timeStamp(),
                          "\x03 \x03"
                          "3",
                          words().topicIs, topic, "\x03"}));
 }
 
-// :nick!ident@host JOIN :<channel>
+// :nick!ident@host JOIN :<channel>, or JOIN <channel> without the colon as several server families write it (and
+// with an account and a real name after it where extended joins are on)
 void TForm1::rawJoin(const RawLine& l)
 {
-    const std::string channel(text::trim(std::string_view(l.content).substr(l.content.empty() ? 0 : 1)));
+    std::string_view rest = text::trim(l.content);
+    if (!rest.empty() && rest.front() == ':')
+        rest.remove_prefix(1);
+    const std::string channel(text::trim(rest.substr(0, rest.find(' '))));
+    if (channel.empty())
+        return;
     const std::string upper = text::upper(channel);
+    if (text::sameText(l.nick, IdIRC1.Nick()))
+        setLeaving(upper, false);
     showIn(upper, cat({kHead, timeStamp(), kPlain,
                        "\x03"
                        "14",
@@ -293,10 +383,24 @@ void TForm1::rawJoin(const RawLine& l)
 // :nick!ident@host PART <channel> [:<reason>]
 void TForm1::rawPart(const RawLine& l)
 {
-    // Our own departure: leaving closed the window already, or it stays open on purpose.
-    if (text::sameText(l.nick, IdIRC1.Nick()))
-        return;
     const std::string channel(text::before(l.content, " "));
+    // Our own departure, echoed by the server: nothing more comes for the channel. A window still open (a PART
+    // typed as a raw command, or one the server made) keeps its history, says so and lists no one any more.
+    if (text::sameText(l.nick, IdIRC1.Nick())) {
+        const std::string upper = text::upper(text::trim(channel));
+        const bool left = leaving(upper);
+        setLeaving(upper, false);
+        if (left || m_registry.IndexOf(upper, WindowRegistry::Kind::View) < 0)
+            return;
+        showIn(upper, cat({kHead, timeStamp(), kPlain,
+                           "\x03"
+                           "14",
+                           l.nick, " [", l.address, "]", words().parted, l.content, "\x03"}));
+        if (NickList* list = userListAt(FindUserList(upper)))
+            list->Clear();
+        sPageControl1Change(sPageControl1);
+        return;
+    }
     showIn(text::upper(channel), cat({kHead, timeStamp(), kPlain,
                                       "\x03"
                                       "14",
@@ -377,8 +481,15 @@ void TForm1::IdIRC1System(TIdIRC* /*Sender*/, TIdIRCUser* /*AUser*/, int ACmdCod
 
 int TForm1::viewOfPage(int page) const
 {
+    if (page < 0)
+        return -1;
     const int t = m_registry.IndexOfObject(sPageControl1->widget(page));
-    return t >= 1 && m_registry.kindAt(t) == WindowRegistry::Kind::Tab ? t - 1 : -1;
+    // Only a whole window: its text view before the tab and its nick list after it.
+    if (t < 1 || t + 1 >= m_registry.Count() || m_registry.kindAt(t) != WindowRegistry::Kind::Tab ||
+        m_registry.kindAt(t - 1) != WindowRegistry::Kind::View ||
+        m_registry.kindAt(t + 1) != WindowRegistry::Kind::List)
+        return -1;
+    return t - 1;
 }
 
 } // namespace morva

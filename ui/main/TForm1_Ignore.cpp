@@ -21,9 +21,11 @@ void TForm1::N32Click(QObject* /*Sender*/)
     std::string proposal = nick + "!*@*";
     if (const TIdIRCUser* user = IdIRC1.Users().FindUser(nick); user && !user->Address().empty())
         proposal = user->Nick() + "!" + user->Address();
-    // The result goes on unchecked, Cancel's default included.
-    m_ignore.Masks().push_back(
-        InputBox(text::fromUtf8("Добавить в игнор"), text::fromUtf8("Введите маску"), proposal, this));
+    const auto mask = InputBox(text::fromUtf8("Добавить в игнор"), text::fromUtf8("Введите маску"), proposal, this);
+    if (!mask || mask->empty())
+        return;
+    m_ignore.Masks().push_back(*mask);
+    m_ignore.Changed();
 }
 
 } // namespace morva

@@ -1,6 +1,7 @@
 // The input line: formatting keys, the colour picker key, and what a submitted line sends and shows.
 #include "text/Cp1251.h"
 #include "text/QtText.h"
+#include "text/TextUtil.h"
 #include "ui/main/EventText.h"
 #include "ui/main/TForm1.h"
 #include "view/AppendLine.h"
@@ -63,6 +64,29 @@ const std::string& systemWindowHint()
     return s;
 }
 
+// The Latin letter on the same key of the Russian layout (ЙЦУКЕН) for the letters the shortcuts use, so that
+// Ctrl+B, Ctrl+U, Ctrl+R and Ctrl+K work whichever of the two layouts is active.
+int latinKeyOf(int key)
+{
+    switch (key) {
+    case 0x418: // И
+        return Qt::Key_B;
+    case 0x413: // Г
+        return Qt::Key_U;
+    case 0x41A: // К
+        return Qt::Key_R;
+    case 0x41B: // Л
+        return Qt::Key_K;
+    default: return key;
+    }
+}
+
+const std::string& partWithoutChannel()
+{
+    static const std::string s = text::fromUtf8("Укажите канал: /part #канал [причина]");
+    return s;
+}
+
 } // namespace
 
 void TForm1::wireInputLine()
@@ -82,9 +106,11 @@ void TForm1::sEdit1KeyDown(int& Key, Qt::KeyboardModifiers Shift)
 {
     const bool ctrl = Shift.testFlag(Qt::ControlModifier);
     const auto appendCode = [this](char code) {
-        // setText leaves the caret at the end, after the code.
-        sEdit1->setText(sEdit1->text() + QChar(static_cast<char16_t>(code)));
+        // At the caret, as a typed character goes (replacing a selection); the caret ends after the code.
+        sEdit1->insert(QString(QChar(static_cast<char16_t>(code))));
     };
+    if (ctrl)
+        Key = latinKeyOf(Key);
     if (ctrl && Key == Qt::Key_K) {
         Key = 0;
         if (showColourPicker)
@@ -126,16 +152,20 @@ void TForm1::submitLine(const std::string& line)
             showIn(window, cat({kHead, timeStamp(), kMessageHead, IdIRC1.Nick(), kMessageEnd, text}));
     };
 
+    // The system window has no one to talk to: a message or an action there would go to a user named after it.
+    const bool system = text::sameText(active, words().system);
+    // Whom the window in view talks to: its name without the mark of a private window.
+    const std::string party(events::partyOf(active));
+
     if (line.front() != '/') {
         if (active.empty())
             return;
-        // The system window has no one to talk to: a message there would go to a user named after it.
-        if (text::sameText(active, words().system)) {
+        if (system) {
             showIn(active, cat({kHead, timeStamp(), events::kPlain, systemWindowHint()}));
             return;
         }
         const bool connected = IdIRC1.Connected();
-        IdIRC1.SendPrivmsg(active, line);
+        IdIRC1.SendPrivmsg(party, line);
         echo(active, false, line, connected);
         return;
     }
@@ -147,8 +177,29 @@ void TForm1::submitLine(const std::string& line)
     const std::string args = blank == std::string::npos ? command : command.substr(blank + 1);
 
     if (word == "part") {
-        IdIRC1.SendPart(args);
-        DeleteTabs(text::upper(args));
+        // "/part", "/part <reason>", "/part #chan", "/part #chan <reason>": without a channel named, the channel
+        // in view.
+        const std::string rest = blank == std::string::npos ? std::string() : std::string(text::trim(args));
+        std::string channel;
+        std::string reason = rest;
+        if (events::isChannel(rest)) {
+            const std::size_t end = rest.find(' ');
+            channel = rest.substr(0, end);
+            reason = end == std::string::npos ? std::string() : std::string(text::trim(rest.substr(end + 1)));
+        } else if (events::isChannel(active)) {
+            channel = active;
+        }
+        if (channel.empty()) {
+            showIn(active, cat({kHead, timeStamp(), events::kPlain, partWithoutChannel()}));
+            return;
+        }
+        const std::string window = text::upper(channel);
+        if (m_registry.IndexOf(window, WindowRegistry::Kind::View) >= 0) {
+            leaveWindow(window, reason, channel);
+        } else {
+            IdIRC1.SendPart(channel, reason);
+            setLeaving(window, true);
+        }
     } else if (word == "msg") {
         const std::size_t split = args.find(' ');
         // Without a text, or without a target (a second blank right after "msg"), there is nothing to send: a
@@ -158,12 +209,16 @@ void TForm1::submitLine(const std::string& line)
         const std::string target = args.substr(0, split);
         const bool connected = IdIRC1.Connected();
         IdIRC1.SendPrivmsg(target, args.substr(split + 1));
-        echo(text::upper(target), false, args.substr(split + 1), connected);
+        echo(events::queryWindow(text::upper(target)), false, args.substr(split + 1), connected);
     } else if (word == "me") {
         if (active.empty())
             return;
+        if (system) {
+            showIn(active, cat({kHead, timeStamp(), events::kPlain, systemWindowHint()}));
+            return;
+        }
         const bool connected = IdIRC1.Connected();
-        IdIRC1.SendAction(active, args);
+        IdIRC1.SendAction(party, args);
         echo(active, true, args, connected);
     } else if (m_aliases.IsAlias(word)) {
         IdIRC1.SendRaw(AliasList::ExpandAlias(m_aliases.GetAliasBody(word), command));

@@ -26,15 +26,6 @@ using events::kHead;
 using events::kPlain;
 using events::words;
 
-namespace {
-
-std::string captionOf(const QTabWidget* tabs, int page)
-{
-    return text::fromQString(tabs->tabText(page));
-}
-
-} // namespace
-
 void TForm1::wireEngineEvents()
 {
     IdIRC1.OnRaw = [this](auto&&... a) { IdIRC1Raw(a...); };
@@ -127,25 +118,42 @@ void TForm1::IdIRC1NickChange(TIdIRC* /*Sender*/, TIdIRCUser* AUser, const std::
                                       "\x03"
                                       "2",
                                       old, " [", AUser->Address(), "] ", words().nowKnownAs, ANewNick, "\x03"});
+        // The window names are compared as the registry keeps them: the system window never matches a nick.
+        const std::string oldWindow = events::queryWindow(old);
+        const std::string renamed = events::queryWindow(text::upper(ANewNick));
+        std::string merged; // a private window that gives way to one already open under the new nick
         const int tabs = sPageControl1->count();
         for (int page = 0; page < tabs && page < sPageControl1->count(); ++page) {
             const int view = viewOfPage(page);
             if (view < 0)
                 continue;
-            const std::string caption = captionOf(sPageControl1, page);
-            if (text::sameText(caption, old)) {
+            const std::string name = m_registry.nameAt(view);
+            if (text::sameText(name, oldWindow)) {
+                const int existing = m_registry.IndexOf(renamed, WindowRegistry::Kind::View);
+                if (existing >= 0 && existing != view) {
+                    // Two tabs never share a name: the conversation goes on in the tab already open.
+                    AppendLine(memoAt(existing), line);
+                    merged = name;
+                    continue;
+                }
                 // The private window follows the other party to the new nick.
-                const std::string renamed = text::upper(ANewNick);
                 m_registry.setNameAt(view, renamed);
                 m_registry.setNameAt(view + 1, renamed + std::string(WindowRegistry::kTabsSuffix));
                 m_registry.setNameAt(view + 2, renamed + std::string(WindowRegistry::kListSuffix));
-                sPageControl1->setTabText(page, text::toQString(renamed));
+                sPageControl1->setTabText(page, text::toQString(events::partyOf(renamed)));
                 AppendLine(memoAt(view), line);
             }
-            if (isChannel(caption)) {
+            if (isChannel(name)) {
                 renameNickForms(view + 2, view, old, ANewNick, line);
                 sPageControl1Change(sPageControl1);
             }
+        }
+        if (!merged.empty()) {
+            const bool inView = text::sameText(activeWindowName(), merged);
+            DeleteTabs(merged);
+            if (inView)
+                if (const int t = m_registry.IndexOf(renamed, WindowRegistry::Kind::View); t >= 0)
+                    sPageControl1->setCurrentWidget(tabAt(t + 1));
         }
     });
 }
@@ -162,7 +170,7 @@ void TForm1::IdIRC1NickChanged(TIdIRC* /*Sender*/, const std::string& AOldNick)
         const int tabs = sPageControl1->count();
         for (int page = 0; page < tabs && page < sPageControl1->count(); ++page) {
             const int view = viewOfPage(page);
-            if (view < 0 || !isChannel(captionOf(sPageControl1, page)))
+            if (view < 0 || !isChannel(m_registry.nameAt(view)))
                 continue;
             renameNickForms(view + 2, view, AOldNick, now, line);
             sPageControl1Change(sPageControl1);
@@ -180,13 +188,16 @@ void TForm1::IdIRC1ChannelMode(TIdIRC* /*Sender*/, TIdIRCUser* AUser, TIdIRCChan
             return;
         const std::string channel = AChannel->Name();
         const std::string upper = text::upper(channel);
+        // The settings dialog took this reply to its own query: its window does not show it.
+        const bool taken = AUser == nullptr && text::sameText(m_modesTakenFor, channel);
+        m_modesTakenFor.clear();
         const std::string modesLine = cat({kHead, timeStamp(),
                                            " \x03"
                                            "15",
                                            words().channelModes, AModes, "\x03"});
         const std::size_t space = AModes.find(' ');
         if (space == std::string::npos) {
-            if (AModes.size() >= 2 && !channelSettingsShowing())
+            if (AModes.size() >= 2 && !taken)
                 showIn(upper, modesLine);
             startTimer1();
             return;
@@ -236,7 +247,7 @@ void TForm1::IdIRC1ChannelMode(TIdIRC* /*Sender*/, TIdIRCUser* AUser, TIdIRCChan
                                "\x03"
                                "3 ",
                                AUser->Nick(), "[", AUser->Address(), "]", words().modeSet, AModes}));
-        } else if (!channelSettingsShowing()) {
+        } else if (!taken) {
             // The answer to a mode query names no setter; with a key or a limit it is still the channel's modes.
             showIn(upper, modesLine);
         }
@@ -254,10 +265,9 @@ void TForm1::IdIRC1Kick(TIdIRC* /*Sender*/, TIdIRCUser* AUser, TIdIRCUser* AVict
         const int tabs = sPageControl1->count();
         for (int page = 0; page < tabs && page < sPageControl1->count(); ++page) {
             const int view = viewOfPage(page);
-            const std::string caption = captionOf(sPageControl1, page);
-            if (view < 0 || caption != upper)
+            if (view < 0 || !text::sameText(m_registry.nameAt(view), upper))
                 continue;
-            DelNick(text::upper(caption), AVictim->Nick());
+            DelNick(upper, AVictim->Nick());
             AppendLine(memoAt(view), cat({kHead, timeStamp(), kPlain,
                                           "\x03"
                                           "4",
@@ -275,7 +285,7 @@ void TForm1::IdIRC1Kicked(TIdIRC* /*Sender*/, TIdIRCUser* AUser, TIdIRCChannel* 
         if (!AUser || !AChannel)
             return;
         for (int page = 0; page < sPageControl1->count(); ++page) {
-            const std::string caption = captionOf(sPageControl1, page);
+            const std::string caption = windowNameOfPage(page);
             if (!text::sameText(caption, AChannel->Name()))
                 continue;
             const std::string line =

@@ -3,6 +3,7 @@
 #include "text/Cp1251.h"
 #include "text/QtText.h"
 #include "ui/main/ChatLog.h"
+#include "ui/main/EventText.h"
 #include "ui/main/NickPrefix.h"
 #include "ui/main/TForm1.h"
 #include "view/TIRCMemo.h"
@@ -43,7 +44,7 @@ int TForm1::FindMemo(const std::string& name)
     // The page is registered before it is added: adding the first page makes it current, and the refresh that
     // follows looks the new window up.
     const int at = m_registry.Add(name, view, tab);
-    sPageControl1->addTab(tab, text::toQString(name));
+    sPageControl1->addTab(tab, text::toQString(events::partyOf(name)));
     return at;
 }
 
@@ -61,41 +62,42 @@ bool TForm1::DeleteTabs(const std::string& name)
     const int i = m_registry.IndexOf(name, WindowRegistry::Kind::View);
     if (i < 0)
         return false;
-    // Other work runs between the steps and may add or remove windows; the tab and the nick list are found
-    // again by identity, never by a position that may have moved.
-    TIRCMemo* view = m_registry.viewAt(i);
+    // Other work runs between the steps below (lines arriving, clicks). The window leaves the registry whole
+    // before any of it runs: a half-removed window would hand out its neighbours' positions, and an event would
+    // update another window's nick list. The widgets are then found by identity, never by a position.
+    const QPointer<TIRCMemo> view = m_registry.viewAt(i);
     const QPointer<QWidget> tab = m_registry.tabAt(i + 1);
-    const NickList* list = m_registry.listAt(i + 2);
+    const WindowRegistry::Kind order[] = {WindowRegistry::Kind::View, WindowRegistry::Kind::Tab,
+                                          WindowRegistry::Kind::List};
+    for (const WindowRegistry::Kind kind : order)
+        if (i < m_registry.Count() && m_registry.kindAt(i) == kind)
+            m_registry.RemoveAt(i);
 
-    m_registry.RemoveAt(i);
-    delete view;
+    delete view.data();
     if (m_log)
         m_log->close(name);
     m_host.processPendingMessages();
-
-    if (tab) {
-        const int t = m_registry.IndexOfObject(tab.data());
-        if (t >= 0)
-            m_registry.RemoveAt(t);
-        delete tab.data();
-    }
+    delete tab.data();
     m_host.processPendingMessages();
-
-    if (m_registryOpen) {
-        const int l = m_registry.IndexOfObject(list);
-        if (l >= 0)
-            m_registry.RemoveAt(l);
-    }
     m_host.processPendingMessages();
     return true;
 }
 
 std::string TForm1::activeWindowName() const
 {
-    const int i = sPageControl1->currentIndex();
-    if (i < 0)
-        return {};
-    return text::fromQString(sPageControl1->tabText(i));
+    return windowNameOfPage(sPageControl1->currentIndex());
+}
+
+std::string TForm1::windowNameOfPage(int page) const
+{
+    // The registry's name, not the caption: the caption of a private window may read like the system window's.
+    const int view = viewOfPage(page);
+    return view >= 0 ? m_registry.nameAt(view) : std::string();
+}
+
+bool TForm1::systemWindowInView() const
+{
+    return text::sameText(activeWindowName(), events::words().system);
 }
 
 void TForm1::sPageControl1Change(QObject* /*Sender*/)

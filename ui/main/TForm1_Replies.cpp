@@ -9,6 +9,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace morva {
 
@@ -42,7 +43,7 @@ const WhoisWords& whoisWords()
 
 // After the time stamp: plain, then dark blue, the colour of every server reply line.
 constexpr std::string_view kReply = "\x03 \x03"
-                                    "2";
+                                    "02";
 
 // Word n (1-based) of a reply, the words cut at single blanks: the text after n - 1 blanks, up to the next blank.
 // A last word with no blank after it comes out empty, as do missing words; the reply lines always carry a
@@ -54,9 +55,111 @@ std::string_view replyWord(std::string_view s, int n)
     return beforeOrEmpty(s, ' ');
 }
 
+// The parameters of a reply after our own nick: the middle ones, and the trailing one (after " :").
+struct ReplyParams
+{
+    std::vector<std::string_view> middle;
+    std::string_view trailing;
+};
+
+ReplyParams replyParams(std::string_view content)
+{
+    ReplyParams p;
+    // The trailing parameter starts at the first word that begins with ":"; a ":" inside a word ("CHANLIMIT=#:10")
+    // is part of it.
+    bool first = true;
+    while (!content.empty()) {
+        while (!content.empty() && content.front() == ' ')
+            content.remove_prefix(1);
+        if (content.empty())
+            break;
+        if (content.front() == ':') {
+            p.trailing = content.substr(1);
+            break;
+        }
+        const std::size_t end = content.find(' ');
+        const std::string_view word = content.substr(0, end);
+        if (!first)
+            p.middle.push_back(word);
+        first = false;
+        content = end == std::string_view::npos ? std::string_view() : content.substr(end);
+    }
+    return p;
+}
+
+std::string joined(const std::vector<std::string_view>& words)
+{
+    std::string out;
+    for (std::string_view w : words) {
+        if (!out.empty())
+            out += ' ';
+        out.append(w);
+    }
+    return out;
+}
+
+// The words of the server description lines, in Windows-1251, built once.
+struct ServerWords
+{
+    std::string server = text::fromUtf8("Сервер ");
+    std::string version = text::fromUtf8(", версия ");
+    std::string userModes = text::fromUtf8(", режимы пользователей: ");
+    std::string channelModes = text::fromUtf8(", режимы каналов: ");
+    std::string supports = text::fromUtf8("Сервер поддерживает: ");
+};
+const ServerWords& serverWords()
+{
+    static const ServerWords w;
+    return w;
+}
+
 } // namespace
 
-// :server 001 <me> :Welcome to the network <me>!<ident>@<host>, and 002 to 008 alike
+// :server 004 <me> <server> <version> <user modes> <channel modes> [<modes with a parameter>]
+void TForm1::rawServerInfo(const RawLine& l)
+{
+    const ReplyParams p = replyParams(l.content);
+    const ServerWords& w = serverWords();
+    const auto at = [&](std::size_t i) { return i < p.middle.size() ? p.middle[i] : std::string_view(); };
+    std::string text = cat({w.server, at(0)});
+    if (!at(1).empty())
+        text += cat({w.version, at(1)});
+    if (!at(2).empty())
+        text += cat({w.userModes, at(2)});
+    if (!at(3).empty())
+        text += cat({w.channelModes, at(3)});
+    showIn(events::words().system, cat({kHead, timeStamp(), kReply, text}));
+}
+
+// :server 005 <me> <token>... :are supported by this server. The tokens, not the closing words.
+void TForm1::rawSupported(const RawLine& l)
+{
+    const ReplyParams p = replyParams(l.content);
+    if (p.middle.empty())
+        return;
+    showIn(events::words().system, cat({kHead, timeStamp(), kReply, serverWords().supports, joined(p.middle)}));
+}
+
+// :server 375 <me> :- <server> Message of the day -, 372 (a line of it), 376 (its end), 422 (there is none), and the
+// user counts: 251 :There are <n> users..., 255 :I have <n> clients..., 265/266 [<n> <max>] :Current users...
+void TForm1::rawServerNews(const RawLine& l)
+{
+    const ReplyParams p = replyParams(l.content);
+    const std::string text = p.trailing.empty() ? joined(p.middle) : std::string(p.trailing);
+    showIn(events::words().system, cat({kHead, timeStamp(), kReply, text}));
+}
+
+// :server 252 <me> <n> :operator(s) online, 253 (unknown connections), 254 (channels formed): the number leads.
+void TForm1::rawServerCount(const RawLine& l)
+{
+    const ReplyParams p = replyParams(l.content);
+    std::string text = joined(p.middle);
+    if (!p.trailing.empty())
+        text += cat({text.empty() ? "" : " ", p.trailing});
+    showIn(events::words().system, cat({kHead, timeStamp(), kReply, text}));
+}
+
+// :server 001 <me> :Welcome to the network <me>!<ident>@<host>, and 002, 003, 006 to 008 alike
 void TForm1::rawWelcome(const RawLine& l)
 {
     showIn(events::words().system, cat({kHead, timeStamp(), kReply, afterOrAll(l.content, ':')}));
@@ -114,21 +217,22 @@ void TForm1::rawListItem(const RawLine& l)
 }
 
 // :server 324 <me> <channel> +<modes> [<params>]. Only the settings dialog's own query is answered here; the mode
-// event shows the reply in the channel's window otherwise.
+// event shows the reply in the channel's window otherwise. The letters are the word after the channel: what
+// follows are the parameters of the modes that take one (a key, a limit), whose characters are no modes.
 void TForm1::rawChannelModes(const RawLine& l)
 {
+    m_modesTakenFor.clear();
     if (!channelSettingsShowing())
         return;
-    const std::size_t plus = l.content.find('+');
-    std::string modes(text::trim(plus == std::string::npos ? std::string_view(l.content)
-                                                           : std::string_view(l.content).substr(plus + 1)));
-    // One parameter, the last (a key or a limit), is dropped; a key before a limit stays and its characters count
-    // as letters.
-    if (const std::size_t blank = modes.rfind(' '); blank != std::string::npos)
-        modes.erase(blank);
-    if (modes.empty())
-        modes.push_back('q'); // empty here
-    m_channelSettings->modesLoaded(modes);
+    const std::string_view content = text::trim(l.content);
+    const std::string channel(text::word(content, 2));
+    std::string_view modes = text::word(content, 3);
+    if (!modes.empty() && modes.front() == ':')
+        modes.remove_prefix(1);
+    if (!modes.empty() && modes.front() == '+')
+        modes.remove_prefix(1);
+    if (m_channelSettings->modesLoaded(channel, std::string(modes)))
+        m_modesTakenFor = channel;
 }
 
 // :server 367 <me> <channel> <mask> [<setter> <time>]
@@ -136,8 +240,8 @@ void TForm1::rawBan(const RawLine& l)
 {
     if (!channelSettingsShowing())
         return;
-    const std::string mask(text::word(text::trim(l.content), 3));
-    m_channelSettings->banLoaded(mask);
+    const std::string_view content = text::trim(l.content);
+    m_channelSettings->banLoaded(std::string(text::word(content, 2)), std::string(text::word(content, 3)));
 }
 
 // :server 256 <me> <server> :Administrative info, and 257, 258: everything after our own nick.

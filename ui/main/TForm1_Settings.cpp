@@ -47,10 +47,22 @@ void TForm1::FormCreate()
     m_registry.Clear();
     m_registryOpen = true;
     m_popup = std::make_unique<TMSNPopUp>();
+    // A popup's address is the name of the window it speaks of: a click shows that window, and no browser opens.
+    m_popup->Options.exclude(TMSNPopupOption::msnAutoOpenURL);
+    m_popup->OnURLClick = [this](TMSNPopUp*, const std::string& window) { showWindowFromPopup(window); };
     m_ignore.Masks().clear();
     m_aliases.Lines() = m_files.load(kAliasFile);
     ParseAliasList();
     m_ignore.Masks() = m_files.load(kIgnoreFile);
+    // An edit is written at once, so that a crash loses nothing; the write at close stays.
+    m_aliases.OnChanged = [this] {
+        if (!m_closed)
+            saveLines(kAliasFile, m_aliases.FileLines());
+    };
+    m_ignore.OnChanged = [this] {
+        if (!m_closed)
+            saveLines(kIgnoreFile, m_ignore.Masks());
+    };
     m_popup->TimeOut = 2;
     CreateSubMenu();
     m_font = ChosenFont{};
@@ -219,7 +231,7 @@ void TForm1::FormClose()
     m_registryOpen = false;
     m_popup.reset();
     saveLines(kIgnoreFile, m_ignore.Masks());
-    saveLines(kAliasFile, m_aliases.Lines());
+    saveLines(kAliasFile, m_aliases.FileLines());
     {
         QSettings s(organization(), application());
         s.setValue(QStringLiteral("font"), text::toQString(FontToStr(m_font)));

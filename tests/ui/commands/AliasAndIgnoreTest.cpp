@@ -27,6 +27,33 @@ TEST(AliasList, FilteringKeepsValidLinesInOrder)
     a.Lines() = {"j~JOIN $", "bad", "~only", "x~PRIVMSG $ :hi", "end~"};
     a.ParseAliasList();
     EXPECT_EQ(a.Lines(), (std::vector<std::string>{"j~JOIN $", "x~PRIVMSG $ :hi"}));
+    // What goes back to the file keeps the other lines where they were.
+    EXPECT_EQ(a.FileLines(), (std::vector<std::string>{"j~JOIN $", "bad", "~only", "x~PRIVMSG $ :hi", "end~"}));
+}
+
+TEST(AliasList, FileLinesFollowTheEdits)
+{
+    const std::vector<std::string> file = {"# notes", "a~1", "half~", "b~2", ""};
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> aliases; // the list after the edit
+        std::vector<std::string> written;
+    };
+    const Case cases[] = {
+        {"Unchanged", {"a~1", "b~2"}, file},
+        {"Edited", {"a~one", "b~2"}, {"# notes", "a~one", "half~", "b~2", ""}},
+        {"Added", {"a~1", "b~2", "c~3"}, {"# notes", "a~1", "half~", "b~2", "", "c~3"}},
+        {"LastDeleted", {"a~1"}, {"# notes", "a~1", "half~", ""}},
+        {"AllDeleted", {}, {"# notes", "half~", ""}},
+    };
+    for (const Case& c : cases) {
+        AliasList a;
+        a.Lines() = file;
+        a.ParseAliasList();
+        a.Lines() = c.aliases;
+        EXPECT_EQ(a.FileLines(), c.written) << c.name;
+    }
 }
 
 TEST(AliasList, LookupIgnoresCaseAndTheLastLineWins)

@@ -102,7 +102,7 @@ protected:
         const QCheckBox* boxes[] = {dialog->sCheckBox1, dialog->sCheckBox2, dialog->sCheckBox3,
                                     dialog->sCheckBox4, dialog->sCheckBox5, dialog->sCheckBox6};
         for (int i = 0; i < 6; ++i)
-            if (boxes[i]->isChecked())
+            if (boxes[i]->checkState() == Qt::Checked)
                 letters += "ntsmcr"[i];
         return letters;
     }
@@ -142,13 +142,15 @@ TEST_F(ChannelSettings, OpeningAsksAndFillsFromTheReplies)
     for (const std::string& l : shown(kSystem))
         EXPECT_EQ(l.find("MODE"), std::string::npos) << l;
 
+    // Nothing changed: nothing is sent.
     dialog->sButton5->click();
-    EXPECT_EQ(sentSinceMark(), (Strings{"MODE #CHAN +nt-smcr", "MODE #CHAN"}));
+    EXPECT_EQ(sentSinceMark(), Strings{});
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
 }
 
-// What "Установить" writes after an opening with a mode reply, given the boxes the user changes and the topic.
+// What "Установить" writes after an opening with a mode reply, given the boxes the user changes and the topic: only
+// what the user changed, and nothing at all when nothing changed.
 struct SetCase
 {
     const char* name;
@@ -161,21 +163,26 @@ struct SetCase
 
 // clang-format off
 const SetCase kSets[] = {
-    {"NoModes",           ":srv 324 me #CHAN +",             nullptr,   "",   nullptr, {"MODE #CHAN -ntsmcr", "MODE #CHAN"}},
-    {"AllButR",           ":srv 324 me #CHAN +",             nullptr,   "ntsmc", nullptr, {"MODE #CHAN +ntsmc-r", "MODE #CHAN"}},
-    {"SomeOnSomeOff",     ":srv 324 me #CHAN +ntm",          nullptr,   "nsc", nullptr, {"MODE #CHAN +tsmc-nr", "MODE #CHAN"}},
-    {"KeyAndLimit",       ":srv 324 me #CHAN +ntkl key 5",   nullptr,   "",   nullptr, {"MODE #CHAN +nt-smcr", "MODE #CHAN"}},
-    {"RegisteredStaysOn", ":srv 324 me #CHAN +rn",           nullptr,   "",   nullptr, {"MODE #CHAN +nr-tsmc", "MODE #CHAN"}},
-    {"RCannotBeClicked",  ":srv 324 me #CHAN +n",            nullptr,   "r",  nullptr, {"MODE #CHAN +n-tsmcr", "MODE #CHAN"}},
-    {"TopicUnchanged",    ":srv 324 me #CHAN +",             "старая",  "",   nullptr, {"MODE #CHAN -ntsmcr", "MODE #CHAN"}},
-    {"TopicChanged",      ":srv 324 me #CHAN +",             "старая",  "",   "новая: тема", {"MODE #CHAN -ntsmcr", "MODE #CHAN", "TOPIC #CHAN :новая: тема"}},
-    {"TopicCleared",      ":srv 324 me #CHAN +t",            "старая",  "",   "",      {"MODE #CHAN +t-nsmcr", "MODE #CHAN", "TOPIC #CHAN :"}},
-    {"NoTopicNoneSent",   ":srv 324 me #CHAN +",             nullptr,   "",   nullptr, {"MODE #CHAN -ntsmcr", "MODE #CHAN"}},
-    {"NoTopicOneTyped",   ":srv 324 me #CHAN +",             nullptr,   "",   "первая", {"MODE #CHAN -ntsmcr", "MODE #CHAN", "TOPIC #CHAN :первая"}},
+    {"NothingChanged",    ":srv 324 me #CHAN +",             nullptr,   "",   nullptr, {}},
+    {"AllButR",           ":srv 324 me #CHAN +",             nullptr,   "ntsmc", nullptr, {"MODE #CHAN +ntsmc", "MODE #CHAN"}},
+    {"SomeOnSomeOff",     ":srv 324 me #CHAN +ntm",          nullptr,   "nsc", nullptr, {"MODE #CHAN +sc-n", "MODE #CHAN"}},
+    {"OnlyOff",           ":srv 324 me #CHAN +ntm",          nullptr,   "m",  nullptr, {"MODE #CHAN -m", "MODE #CHAN"}},
+    {"ClickedTwice",      ":srv 324 me #CHAN +nt",           nullptr,   "ss", nullptr, {}},
+    {"KeyAndLimit",       ":srv 324 me #CHAN +ntkl key 5",   nullptr,   "",   nullptr, {}},
+    // A key spelled with mode letters ticks no box; the box the user ticks is the only change.
+    {"KeyOfModeLetters",  ":srv 324 me #CHAN +ntkl mstcr 10", nullptr,  "m",  nullptr, {"MODE #CHAN +m", "MODE #CHAN"}},
+    {"RegisteredStaysOn", ":srv 324 me #CHAN +rn",           nullptr,   "",   nullptr, {}},
+    {"RCannotBeClicked",  ":srv 324 me #CHAN +n",            nullptr,   "r",  nullptr, {}},
+    {"TopicUnchanged",    ":srv 324 me #CHAN +",             "старая",  "",   nullptr, {}},
+    {"TopicChanged",      ":srv 324 me #CHAN +",             "старая",  "",   "новая: тема", {"TOPIC #CHAN :новая: тема"}},
+    {"TopicCleared",      ":srv 324 me #CHAN +t",            "старая",  "",   "",      {"TOPIC #CHAN :"}},
+    {"NoTopicNoneSent",   ":srv 324 me #CHAN +",             nullptr,   "",   nullptr, {}},
+    {"NoTopicOneTyped",   ":srv 324 me #CHAN +",             nullptr,   "",   "первая", {"TOPIC #CHAN :первая"}},
+    {"ModeAndTopic",      ":srv 324 me #CHAN +n",            "старая",  "t",  "новая", {"MODE #CHAN +t", "MODE #CHAN", "TOPIC #CHAN :новая"}},
 };
 // clang-format on
 
-TEST_F(ChannelSettings, SetWritesEveryModeAndAChangedTopic)
+TEST_F(ChannelSettings, SetWritesOnlyWhatTheUserChanged)
 {
     for (const SetCase& c : kSets) {
         SCOPED_TRACE(c.name);
@@ -219,13 +226,23 @@ TEST_F(ChannelSettings, ModeReplyThatNeverComesTimesOut)
     open("#CHAN", {}, {":srv 367 me #CHAN *!*@late", ":srv 332 me #CHAN :late topic"});
     EXPECT_TRUE(dialog->modesTimedOut());
     EXPECT_EQ(opened, (Strings{"MODE #CHAN", "MODE #CHAN +b", "TOPIC #CHAN"}));
+    // The boxes are not trusted: each shows the mode as unknown, and the dialog says so.
     EXPECT_EQ(checked(), "");
-    EXPECT_EQ(dialog->sLabel1->text().toStdString(), "#CHAN: сервер не ответил на запрос режимов");
+    EXPECT_EQ(dialog->sCheckBox1->checkState(), Qt::PartiallyChecked);
+    EXPECT_EQ(dialog->sLabel1->text().toStdString(), "#CHAN: сервер не ответил на запрос режимов, режимы неизвестны");
     // The rest of the dialog works as usual, on the channel itself.
     EXPECT_EQ(bans(), Strings{"*!*@late"});
     EXPECT_EQ(dialog->sEdit1->text().toStdString(), "late topic");
+    // Only the boxes the user set go out: n set on, t set on and off again.
+    dialog->sCheckBox1->click();
+    dialog->sCheckBox2->click();
+    dialog->sCheckBox2->click();
     dialog->sButton5->click();
-    EXPECT_EQ(sentSinceMark(), (Strings{"MODE #CHAN -ntsmcr", "MODE #CHAN"}));
+    EXPECT_EQ(sentSinceMark(), (Strings{"MODE #CHAN +n-t", "MODE #CHAN"}));
+    // Left alone, unknown boxes send nothing.
+    open("#CHAN", {});
+    dialog->sButton5->click();
+    EXPECT_EQ(sentSinceMark(), Strings{});
     // An answer next time clears the mark.
     open("#CHAN", {":srv 324 me #CHAN +n"});
     EXPECT_FALSE(dialog->modesTimedOut());
@@ -253,7 +270,7 @@ TEST_F(ChannelSettings, TopicFieldStartsEmpty)
     open("#CHAN", {":srv 324 me #CHAN +"});
     EXPECT_TRUE(dialog->sEdit1->text().isEmpty());
     dialog->sButton5->click();
-    EXPECT_EQ(sentSinceMark(), (Strings{"MODE #CHAN -ntsmcr", "MODE #CHAN"}));
+    EXPECT_EQ(sentSinceMark(), Strings{});
 }
 
 TEST_F(ChannelSettings, EditingABan)
@@ -314,6 +331,7 @@ TEST_F(ChannelSettings, LostConnectionShowsNotConnected)
     select(0);
     dialog->sButton2->click();
     EXPECT_EQ(bans(), Strings{"*!*@one"}) << "the row stays when the ban could not be lifted";
+    dialog->sCheckBox3->click();
     dialog->sButton5->click();
     EXPECT_TRUE(dialog->isVisible()) << "the failed write ends the handler before the dialog closes";
     EXPECT_EQ(errors, (Strings{"Not Connected", "Not Connected"}));
@@ -347,8 +365,50 @@ TEST_F(ChannelSettings, ShownModally)
     poll.start(10);
     EXPECT_EQ(dialog->exec(), QDialog::Accepted);
     poll.stop();
-    EXPECT_EQ(sentSinceMark(),
-              (Strings{"MODE #CHAN", "MODE #CHAN +b", "TOPIC #CHAN", "MODE #CHAN +s-ntmcr", "MODE #CHAN"}));
+    EXPECT_EQ(sentSinceMark(), (Strings{"MODE #CHAN", "MODE #CHAN +b", "TOPIC #CHAN"}));
+}
+
+// The dialog shows at once, its boxes waiting under a "loading" caption; a second click on the button meanwhile
+// brings the same dialog forward instead of opening another. Replies it did not ask for (another channel's, or
+// its own after it closed) go to the channel windows as usual.
+TEST_F(ChannelSettings, ShowsAtOnceWhileLoadingAndTakesOnlyItsOwnReplies)
+{
+    in(":me!ident@127.0.0.1 JOIN :#chan");
+    in(":me!ident@127.0.0.1 JOIN :#other");
+    // The engine asks for the modes of each channel it joins; those queries are not the dialog's.
+    ASSERT_TRUE(server.waitFor("MODE #other \r\n", pump()));
+    form->Form4 = dialog.get();
+    activate("#CHAN");
+    form->sPageControl1Change();
+    setMark();
+    bool loadingSeen = false;
+    int execs = 0;
+    QObject::connect(dialog.get(), &QDialog::finished, dialog.get(), [&] { ++execs; });
+    QTimer::singleShot(0, dialog.get(), [&] {
+        if (!receivedSinceMark("MODE #CHAN\r\n"))
+            return dialog->reject();
+        loadingSeen = dialog->isVisible() && dialog->modesLoading() && !dialog->sCheckBox1->isEnabled() &&
+                      dialog->sLabel1->text().contains(QStringLiteral("загрузка"));
+        // The second click on the toolbar button while it waits.
+        form->ToolButton5Click();
+        // Another channel's mode reply is not this dialog's.
+        sendLines({":srv 324 me #OTHER +m"});
+        QTest::qWait(100);
+        sendLines({":srv 324 me #CHAN +n"});
+        if (!receivedSinceMark("TOPIC #CHAN\r\n"))
+            return dialog->reject();
+        dialog->sButton5->click();
+    });
+    form->ToolButton5Click();
+    form->Form4 = nullptr;
+    EXPECT_TRUE(loadingSeen);
+    EXPECT_EQ(execs, 1) << "one dialog, brought forward";
+    EXPECT_EQ(checked(), "n");
+    EXPECT_EQ(sentSinceMark(), (Strings{"MODE #CHAN", "MODE #CHAN +b", "TOPIC #CHAN"}));
+    EXPECT_EQ(shown("#OTHER").back(), "<ts> Режимы канала +m");
+    // The topic reply comes after the dialog closed: the channel's window shows it.
+    in(":srv 332 me #CHAN :late topic");
+    EXPECT_EQ(shown("#CHAN").back(), "<ts> Тема канала: late topic");
 }
 
 } // namespace

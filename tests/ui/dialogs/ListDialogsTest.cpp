@@ -48,8 +48,8 @@ Strings rows(const QListWidget* box)
     return out;
 }
 
-// Stands in for the prompt (answering with answer, or with the default text when there is none, as "Cancel"
-// does) and the message box, and records both.
+// Stands in for the prompt ("OK" with answer, or "Cancel" when there is none) and the message box, and records
+// both.
 struct Boxes
 {
     std::optional<std::string> answer; // UTF-8
@@ -57,7 +57,7 @@ struct Boxes
     Strings messages;                  // UTF-8
     ScopedPromptHooks hooks{{[this](const std::string& c, const std::string& p, const std::string& d) {
                                  prompts.push_back(text::toUtf8(c + "|" + p + "|" + d));
-                                 return answer ? text::fromUtf8(*answer) : d;
+                                 return answer ? std::optional<std::string>(text::fromUtf8(*answer)) : std::nullopt;
                              },
                              [this](const std::string& t, bool) { messages.push_back(text::toUtf8(t)); }}};
 };
@@ -95,7 +95,7 @@ const Strings kAliases = {"j~JOIN $", "w~WHOIS $"};
 // clang-format off
 const AliasCase kAliasCases[] = {
     {"AddValid",          kAliases, -1, 2, "op~MODE #c +o $",  {"j~JOIN $", "w~WHOIS $", "op~MODE #c +o $"}, "Ввод|Введите алиас|алиас~команда $", nullptr},
-    {"AddCancelAddsDefault", kAliases, -1, 2, std::nullopt,   {"j~JOIN $", "w~WHOIS $", "алиас~команда $"}, "Ввод|Введите алиас|алиас~команда $", nullptr},
+    {"AddCancelAddsNothing", kAliases, -1, 2, std::nullopt,   kAliases,                                     "Ввод|Введите алиас|алиас~команда $", nullptr},
     {"AddWithSelection",  kAliases, 0,  2, "x~y",              {"j~JOIN $", "w~WHOIS $", "x~y"},             "Ввод|Введите алиас|алиас~команда $", nullptr},
     {"AddTildeLast",      kAliases, -1, 2, "name~",            kAliases,                                     "Ввод|Введите алиас|алиас~команда $", "Алиас не соответствует указанному формату"},
     {"AddTildeFirst",     kAliases, -1, 2, "~body",            kAliases,                                     "Ввод|Введите алиас|алиас~команда $", "Алиас не соответствует указанному формату"},
@@ -166,7 +166,7 @@ TEST(AliasEditorForm, AnEditAnsweredAfterTheListWasEmptiedWritesNothing)
     form.sListBox1->setCurrentRow(1);
     ScopedPromptHooks hooks{{[&](const std::string&, const std::string&, const std::string&) {
                                  aliases.Lines().clear();
-                                 return std::string("e~f");
+                                 return std::optional<std::string>("e~f");
                              },
                              [](const std::string&, bool) {}}};
     form.sButton1Click();
@@ -200,13 +200,13 @@ const Strings kMasks = {"bob!*@*", "*!*@spam.example"};
 // clang-format off
 const IgnoreCase kIgnoreCases[] = {
     {"Add",               kMasks, -1, 1, "Вася!*@*",    {"bob!*@*", "*!*@spam.example", "Вася!*@*"},        "Добавить|Введите маску|Nick!ident@host"},
-    {"AddCancelAddsDefault", kMasks, -1, 1, std::nullopt, {"bob!*@*", "*!*@spam.example", "Nick!ident@host"}, "Добавить|Введите маску|Nick!ident@host"},
+    {"AddCancelAddsNothing", kMasks, -1, 1, std::nullopt, kMasks,                                               "Добавить|Введите маску|Nick!ident@host"},
     {"AddEmptyDropped",   kMasks, -1, 1, "",            kMasks,                                               "Добавить|Введите маску|Nick!ident@host"},
     {"AddDuplicate",      kMasks, -1, 1, "bob!*@*",     {"bob!*@*", "*!*@spam.example", "bob!*@*"},         "Добавить|Введите маску|Nick!ident@host"},
     {"Delete",            kMasks, 1,  2, std::nullopt,  {"bob!*@*"},                                          nullptr},
     {"DeleteNoSelection", kMasks, -1, 2, std::nullopt,  kMasks,                                               nullptr},
     {"Edit",              kMasks, 0,  3, "bob!*@home",  {"bob!*@home", "*!*@spam.example"},                  "Изменить|Введите маску|bob!*@*"},
-    {"EditToEmpty",       kMasks, 1,  3, "",            {"bob!*@*", ""},                                      "Изменить|Введите маску|*!*@spam.example"},
+    {"EditToEmptyKeeps",  kMasks, 1,  3, "",            kMasks,                                               "Изменить|Введите маску|*!*@spam.example"},
     {"EditCancelKeeps",   kMasks, 1,  3, std::nullopt,  kMasks,                                               "Изменить|Введите маску|*!*@spam.example"},
     {"EditNoSelection",   kMasks, -1, 3, "x",           kMasks,                                               nullptr},
 };

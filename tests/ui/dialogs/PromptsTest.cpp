@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -26,12 +27,28 @@ void answerNextPrompt(const QString& text, bool accept)
     });
 }
 
-TEST(InputBox, OkReturnsTheEditedTextAndCancelTheDefault)
+// The caller learns which way the box ended: "Cancel", Escape and closing the box give nothing back, not the
+// default, so that a cancelled command carries out nothing.
+TEST(InputBox, OkReturnsTheEditedTextAndEveryOtherEndNothing)
 {
     answerNextPrompt(text::toQString("\xCD\xEE\xE2\xFB\xE9"), true); // "Новый"
-    EXPECT_EQ(InputBox("caption", "prompt", "default"), "\xCD\xEE\xE2\xFB\xE9");
+    EXPECT_EQ(InputBox("caption", "prompt", "default"), std::optional<std::string>("\xCD\xEE\xE2\xFB\xE9"));
     answerNextPrompt(QStringLiteral("typed"), false);
-    EXPECT_EQ(InputBox("caption", "prompt", "default"), "default");
+    EXPECT_EQ(InputBox("caption", "prompt", "default"), std::nullopt);
+    QTimer::singleShot(0, [] {
+        QWidget* box = QApplication::activeModalWidget();
+        ASSERT_NE(box, nullptr);
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    EXPECT_EQ(InputBox("caption", "prompt", "default"), std::nullopt) << "Escape";
+    QTimer::singleShot(0, [] {
+        QWidget* box = QApplication::activeModalWidget();
+        ASSERT_NE(box, nullptr);
+        box->close();
+    });
+    EXPECT_EQ(InputBox("caption", "prompt", "default"), std::nullopt) << "closed";
+    answerNextPrompt(QString(), true);
+    EXPECT_EQ(InputBox("caption", "prompt", "default"), std::optional<std::string>("")) << "OK on an empty field";
 }
 
 TEST(InputBox, StartsFromTheDefaultAndShowsTheCaption)
@@ -53,9 +70,10 @@ TEST(InputBox, HooksStandInForTheBoxesUntilTheyGo)
 {
     std::vector<std::pair<std::string, bool>> shown;
     {
-        ScopedPromptHooks hooks(
-            {[](const std::string& c, const std::string& p, const std::string& d) { return c + "|" + p + "|" + d; },
-             [&](const std::string& text, bool error) { shown.emplace_back(text, error); }});
+        ScopedPromptHooks hooks({[](const std::string& c, const std::string& p, const std::string& d) {
+                                     return std::optional<std::string>(c + "|" + p + "|" + d);
+                                 },
+                                 [&](const std::string& text, bool error) { shown.emplace_back(text, error); }});
         EXPECT_EQ(InputBox("a", "b", "c"), "a|b|c");
         ShowMessage("info");
         ShowError("Not Connected");

@@ -1,4 +1,4 @@
-// The colour picker: the code each swatch appends to the input line, and that the picker then closes.
+// The colour picker: the code each swatch inserts into the input line, and that the picker then closes.
 #include "ui/dialogs/TForm7.h"
 
 #include "text/QtText.h"
@@ -40,7 +40,7 @@ protected:
     TForm7 picker{&input};
 };
 
-TEST_P(TForm7Test, SwatchAppendsItsCodeAndCloses)
+TEST_P(TForm7Test, SwatchInsertsItsCodeAndCloses)
 {
     const Swatch& s = GetParam();
     input.setText(QStringLiteral("Привет "));
@@ -53,11 +53,11 @@ TEST_P(TForm7Test, SwatchAppendsItsCodeAndCloses)
 
 // clang-format off
 const Swatch kSwatches[] = {
-    {"White",   0, 0, 0xFFFFFF, "\x03" "0"},
-    {"Black",   0, 1, 0x000000, "\x03" "1"},
-    {"Red",     0, 4, 0xFF0000, "\x03" "4"},
-    {"Orange",  0, 7, 0xFF4E00, "\x03" "7"},
-    {"Yellow",  1, 0, 0xFFF000, "\x03" "8"},
+    {"White",   0, 0, 0xFFFFFF, "\x03" "00"},
+    {"Black",   0, 1, 0x000000, "\x03" "01"},
+    {"Red",     0, 4, 0xFF0000, "\x03" "04"},
+    {"Orange",  0, 7, 0xFF4E00, "\x03" "07"},
+    {"Yellow",  1, 0, 0xFFF000, "\x03" "08"},
     {"Blue",    1, 4, 0x1200FF, "\x03" "12"},
     {"DD0072",  1, 5, 0xDD0072, "\x03" "13"},
     {"Silver",  1, 7, 0x939393, "\x03" "15"},
@@ -74,9 +74,21 @@ TEST_F(TForm7Test, TheSameSwatchChosenAgainInsertsAgain)
     picker.show();
     click(0, 4);
     EXPECT_EQ(text::fromQString(input.text()), "\x03"
-                                               "4\x03"
-                                               "4");
+                                               "04\x03"
+                                               "04");
     EXPECT_FALSE(picker.isVisible());
+}
+
+// The code goes in at the caret, two digits long, so that text typed after it keeps its digits.
+TEST_F(TForm7Test, TheCodeGoesInAtTheCaret)
+{
+    input.setText(QStringLiteral("ab"));
+    input.setCursorPosition(1);
+    picker.show();
+    click(0, 4);
+    QTest::keyClicks(&input, QStringLiteral("2"));
+    EXPECT_EQ(text::fromQString(input.text()), "a\x03"
+                                               "042b");
 }
 
 TEST_F(TForm7Test, AClickBetweenSwatchesInsertsNothing)

@@ -51,8 +51,8 @@ QAction* itemAt(const QMenu* menu, const std::vector<std::string>& path)
     return found;
 }
 
-// What the prompts and boxes were asked to show; the prompt answers with answer, or gives its default back
-// (what "Cancel" does) when answer is null.
+// What the prompts and boxes were asked to show; the prompt answers "OK" with answer, or "Cancel" when answer is
+// null.
 struct Boxes
 {
     struct Prompt
@@ -69,7 +69,7 @@ struct Boxes
         PromptHooks h;
         h.input = [this](const std::string& c, const std::string& p, const std::string& d) {
             prompts.push_back({text::toUtf8(c), text::toUtf8(p), text::toUtf8(d)});
-            return answer ? text::fromUtf8(answer) : d;
+            return answer ? std::optional<std::string>(text::fromUtf8(answer)) : std::nullopt;
         };
         h.message = [this](const std::string& t, bool error) {
             (error ? errors : messages).push_back(text::toUtf8(t));
@@ -179,12 +179,14 @@ const ItemCase kItems[] = {
     {"Kick",        Menu::Nick, {"Кикнуть", "Кикнуть"},                "KICK #CHAN bob :me",     Road::Engine},
     {"KickReason",  Menu::Nick, {"Кикнуть", "Кикнуть по причине"},     "KICK #CHAN bob :флуд",   Road::Engine, "флуд",
                                                                        "Введите причину/Причина кика/me"},
-    {"KickCancel",  Menu::Nick, {"Кикнуть", "Кикнуть по причине"},     "KICK #CHAN bob :me",     Road::Engine, nullptr,
+    {"KickCancel",  Menu::Nick, {"Кикнуть", "Кикнуть по причине"},     "",                       Road::Engine, nullptr,
                                                                        "Введите причину/Причина кика/me"},
     {"BanNick",     Menu::Nick, {"Бан", "По нику"},                    "MODE #CHAN +b bob",      Road::Direct},
     {"BanIp",       Menu::Nick, {"Бан", "По IP"},                      "MODE #CHAN +b *!bobid@bob.host", Road::Direct},
     {"BanMask",     Menu::Nick, {"Бан", "По маске"},                   "MODE #CHAN +b bob!bobid@bob.host", Road::Direct,
-                                                                       nullptr, "Введите маску/Введите маску/bob!bobid@bob.host"},
+                                                                       "bob!bobid@bob.host", "Введите маску/Введите маску/bob!bobid@bob.host"},
+    {"BanMaskCancel", Menu::Nick, {"Бан", "По маске"},                 "",                       Road::Direct, nullptr,
+                                                                       "Введите маску/Введите маску/bob!bobid@bob.host"},
     {"BanMaskEdit", Menu::Nick, {"Бан", "По маске"},                   "MODE #CHAN +b *!*@bob.host", Road::Direct, "*!*@bob.host",
                                                                        "Введите маску/Введите маску/bob!bobid@bob.host"},
     {"MainOp",      Menu::Main, {"Управление", "+o"},                  "MODE #CHAN +o bob",      Road::Direct},
@@ -214,8 +216,11 @@ TEST_F(CommandsTest, ItemsSendTheirLineByTheirRoad)
         const std::string line = text::fromUtf8(c.line);
         const int echoedBefore = echoes(text::toUtf8(line));
         trigger(menuOf(*form, c.menu), c.path);
-        EXPECT_EQ(sentUntilMarker(), line + "\r\n");
-        EXPECT_EQ(echoes(c.line) - echoedBefore, c.road == Road::Engine ? 1 : 0) << dump(kSystem);
+        // A cancelled prompt carries out nothing.
+        EXPECT_EQ(sentUntilMarker(), line.empty() ? line : line + "\r\n");
+        if (!line.empty()) {
+            EXPECT_EQ(echoes(c.line) - echoedBefore, c.road == Road::Engine ? 1 : 0) << dump(kSystem);
+        }
         if (c.prompt) {
             ASSERT_EQ(boxes.prompts.size(), 1u);
             const Boxes::Prompt& p = boxes.prompts.front();
@@ -237,6 +242,7 @@ TEST_F(CommandsTest, AddressBansOfAMemberWithoutAddressUseTheNick)
     select("alice");
     trigger(form->NickMenu, {"Бан", "По IP"});
     EXPECT_EQ(sentUntilMarker(), "MODE #CHAN +b alice!*@*\r\n");
+    boxes.answer = "alice!*@*";
     trigger(form->NickMenu, {"Бан", "По маске"});
     EXPECT_EQ(sentUntilMarker(), "MODE #CHAN +b alice!*@*\r\n");
     ASSERT_EQ(boxes.prompts.size(), 1u);
@@ -299,24 +305,26 @@ TEST_F(CommandsTest, LeaveClosesTheWindowInViewButNeverTheSystemWindow)
     EXPECT_EQ(sentUntilMarker(), "");
     EXPECT_NE(view(kSystem), nullptr);
 
+    // A private window has nothing to part on the server: it only closes.
     in(":carol!c@carol.host PRIVMSG me :hello");
     activate("carol");
     form->ToolButton4->click();
-    EXPECT_EQ(sentUntilMarker(), "PART carol\r\n");
+    EXPECT_EQ(sentUntilMarker(), "");
     EXPECT_EQ(view("carol"), nullptr);
     EXPECT_EQ(tabs(), (std::vector<std::string>{kSystem, "#CHAN"}));
 }
 
-TEST_F(CommandsTest, DisconnectPartsEveryWindowButTheSystemWindowAndDrops)
+TEST_F(CommandsTest, DisconnectPartsTheChannelsQuitsAndDrops)
 {
     in(":me!ident@127.0.0.1 JOIN :#two");
+    in(":carol!c@carol.host PRIVMSG me :hello");
     in(":me!ident@127.0.0.1 JOIN :#three");
-    ASSERT_EQ(tabs(), (std::vector<std::string>{kSystem, "#CHAN", "#TWO", "#THREE"}));
+    ASSERT_EQ(tabs(), (std::vector<std::string>{kSystem, "#CHAN", "#TWO", "carol", "#THREE"}));
     sentUntilMarker(); // the engine asks for the modes of each channel it joins
     const std::size_t from = server.received().size();
     form->ToolButton2->click();
     EXPECT_TRUE(server.waitPeerClosed(pump()));
-    EXPECT_EQ(server.received().substr(from), "PART #CHAN\r\nPART #TWO\r\nPART #THREE\r\n");
+    EXPECT_EQ(server.received().substr(from), "PART #CHAN\r\nPART #TWO\r\nPART #THREE\r\nQUIT :MORVA\r\n");
     EXPECT_EQ(tabs(), std::vector<std::string>{kSystem});
     EXPECT_FALSE(form->IdIRC1.Connected());
 }
@@ -331,7 +339,7 @@ TEST_F(CommandsTest, ASecondDisconnectClickWhileTheWindowsCloseChangesNothing)
     QMetaObject::invokeMethod(form->ToolButton2, &QToolButton::click, Qt::QueuedConnection);
     form->ToolButton2->click();
     EXPECT_TRUE(server.waitPeerClosed(pump()));
-    EXPECT_EQ(server.received().substr(from), "PART #CHAN\r\nPART #TWO\r\n");
+    EXPECT_EQ(server.received().substr(from), "PART #CHAN\r\nPART #TWO\r\nQUIT :MORVA\r\n");
     EXPECT_EQ(tabs(), std::vector<std::string>{kSystem});
 }
 
@@ -506,11 +514,12 @@ TEST_F(OfflineCommandsTest, DirectWritesWithoutAConnectionShowTheError)
     for (const ItemCase& c : kItems) {
         SCOPED_TRACE(c.name);
         boxes.errors.clear();
+        boxes.answer = c.answer;
         QAction* a = itemAt(menuOf(*form, c.menu), c.path);
         ASSERT_NE(a, nullptr);
         a->trigger();
-        EXPECT_EQ(boxes.errors,
-                  c.road == Road::Direct ? std::vector<std::string>{"Not Connected"} : std::vector<std::string>{});
+        EXPECT_EQ(boxes.errors, c.road == Road::Direct && *c.line ? std::vector<std::string>{"Not Connected"}
+                                                                  : std::vector<std::string>{});
     }
 }
 

@@ -28,13 +28,14 @@ class IgnoreMenu : public TrafficFixture, public ::testing::WithParamInterface<I
 
 // clang-format off
 const IgnoreMenuCase kIgnoreMenu[] = {
-    {"OperatorWithAddress", "@bob",   std::nullopt,    "bob!bi@bob.host",     {"old", "bob!bi@bob.host"}},
-    {"JoinedLater",         "carol",  std::nullopt,    "carol!ci@carol.host", {"old", "carol!ci@carol.host"}},
-    {"CyrillicVoiced",      "+Вася",  std::nullopt,    "Вася!v@h",            {"old", "Вася!v@h"}},
+    {"OperatorWithAddress", "@bob",   "bob!bi@bob.host", "bob!bi@bob.host",   {"old", "bob!bi@bob.host"}},
+    {"JoinedLater",         "carol",  "carol!ci@carol.host", "carol!ci@carol.host", {"old", "carol!ci@carol.host"}},
+    {"CyrillicVoiced",      "+Вася",  "Вася!v@h",      "Вася!v@h",            {"old", "Вася!v@h"}},
     {"EditedAnswer",        "@bob",   "*!*@bob.host",  "bob!bi@bob.host",     {"old", "*!*@bob.host"}},
-    {"EmptyAnswerAdded",    "@bob",   "",              "bob!bi@bob.host",     {"old", ""}},
-    {"NamesOnlyNoAddress",  "dave",   std::nullopt,    "dave!*@*",            {"old", "dave!*@*"}},
-    {"NoRecord",            "ghost",  std::nullopt,    "ghost!*@*",           {"old", "ghost!*@*"}},
+    {"Cancelled",           "@bob",   std::nullopt,    "bob!bi@bob.host",     {"old"}},
+    {"EmptyAnswerDropped",  "@bob",   "",              "bob!bi@bob.host",     {"old"}},
+    {"NamesOnlyNoAddress",  "dave",   "dave!*@*",      "dave!*@*",            {"old", "dave!*@*"}},
+    {"NoRecord",            "ghost",  "ghost!*@*",     "ghost!*@*",           {"old", "ghost!*@*"}},
     {"NothingSelected",     nullptr,  "x",             nullptr,               {"old"}},
 };
 // clang-format on
@@ -59,7 +60,7 @@ TEST_P(IgnoreMenu, ProposesAMaskAndAddsTheAnswer)
     Strings prompts;
     ScopedPromptHooks hooks({[&](const std::string& caption, const std::string& prompt, const std::string& d) {
                                  prompts.push_back(text::toUtf8(caption + "|" + prompt + "|" + d));
-                                 return c.answer ? text::fromUtf8(*c.answer) : d;
+                                 return c.answer ? std::optional<std::string>(text::fromUtf8(*c.answer)) : std::nullopt;
                              },
                              {}});
     form->N32Click();
@@ -79,7 +80,9 @@ TEST_F(IgnoreMenu, TheAddedMaskSilencesTheNextMessage)
     activate("#CHAN");
     form->sListBox1->addItem(QStringLiteral("bob"));
     form->sListBox1->item(form->sListBox1->count() - 1)->setSelected(true);
-    ScopedPromptHooks hooks({[](const std::string&, const std::string&, const std::string& d) { return d; }, {}});
+    ScopedPromptHooks hooks(
+        {[](const std::string&, const std::string&, const std::string& d) { return std::optional<std::string>(d); },
+         {}});
     form->N32Click();
     in(":bob!bi@bob.host PRIVMSG #chan :hi");
     EXPECT_EQ(shown("#CHAN").size(), 1u) << dump("#CHAN"); // the join only

@@ -2,6 +2,8 @@
 // and system-window answers.
 #include "TrafficFixture.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 
 namespace morva::test {
@@ -54,11 +56,11 @@ const Strings kTabs = {"Система", "#CHAN", "alice"};
 
 std::string msg(const char* text)
 {
-    return std::string("^C4<ts> ^C14^B<^C9me^C14>^B^C1 ") + text;
+    return std::string("^C04<ts> ^C14^B<^C9me^C14>^B^C1 ") + text;
 }
 std::string act(const char* text)
 {
-    return std::string("^C4<ts>^C ^C13me ") + text;
+    return std::string("^C04<ts>^C ^C13me ") + text;
 }
 
 // clang-format off
@@ -69,12 +71,13 @@ const InputCase kInputs[] = {
     {"FormattingCodes",   "#CHAN",   "^Bbold^B ^C4red",   {"PRIVMSG #CHAN :^Bbold^B ^C4red"},  "#CHAN",   msg("^Bbold^B ^C4red"), {}},
     {"PrivateWindow",     "alice",   "hi",                {"PRIVMSG alice :hi"},               "alice",   msg("hi"), {}},
     {"EmptyLine",         "#CHAN",   "",                  {},                                  nullptr,   "", {}},
-    {"SystemWindowText",  "Система", "hello",             {},                                  "Система", std::string("^C4<ts>^C ") + kHint, {}},
+    {"SystemWindowText",  "Система", "hello",             {},                                  "Система", std::string("^C04<ts>^C ") + kHint, {}},
     {"SystemWindowSlash", "Система", "/JOIN #new",        {"JOIN #new"},                       nullptr,   "", {}},
     {"Me",                "#CHAN",   "/me waves",         {"PRIVMSG #CHAN :^AACTION waves^A"}, "#CHAN",   act("waves"), {}},
     {"MeCapitals",        "#CHAN",   "/ME waves  twice ", {"PRIVMSG #CHAN :^AACTION waves  twice ^A"}, "#CHAN", act("waves  twice "), {}},
     {"MeAlone",           "#CHAN",   "/me",               {"PRIVMSG #CHAN :^AACTION me^A"},    "#CHAN",   act("me"), {}},
     {"MeInPrivate",       "alice",   "/me nods",          {"PRIVMSG alice :^AACTION nods^A"},  "alice",   act("nods"), {}},
+    {"MeInSystemWindow",  "Система", "/me waves",         {},                                  "Система", std::string("^C04<ts>^C ") + kHint, {}},
     {"MsgNewWindow",      "#CHAN",   "/msg bob hi there", {"PRIVMSG bob :hi there"},           "BOB",     msg("hi there"), {"Система", "#CHAN", "alice", "BOB"}},
     {"MsgMixedCase",      "#CHAN",   "/MsG bob x",        {"PRIVMSG bob :x"},                  "BOB",     msg("x"), {"Система", "#CHAN", "alice", "BOB"}},
     {"MsgOpenWindow",     "#CHAN",   "/msg ALICE hey",    {"PRIVMSG ALICE :hey"},              "alice",   msg("hey"), {}},
@@ -84,8 +87,13 @@ const InputCase kInputs[] = {
     {"MsgWithoutTarget",  "#CHAN",   "/msg  bob hi",      {},                                  nullptr,   "", {}},
     {"Part",              "#CHAN",   "/part #chan",       {"PART #chan"},                      nullptr,   "", {"Система", "alice"}},
     {"PartCapitals",      "alice",   "/PART #Chan",       {"PART #Chan"},                      nullptr,   "", {"Система", "alice"}},
-    {"PartPrivate",       "#CHAN",   "/Part alice",       {"PART alice"},                      nullptr,   "", {"Система", "#CHAN"}},
-    {"PartAlone",         "#CHAN",   "/part",             {"PART part"},                       nullptr,   "", {}},
+    {"PartReason",        "#CHAN",   "/part #chan пока, всем", {"PART #chan :пока, всем"},       nullptr,   "", {"Система", "alice"}},
+    // Without a channel named, the words are the reason and the channel is the one in view.
+    {"PartInViewReason",  "#CHAN",   "/Part see you",     {"PART #CHAN :see you"},             nullptr,   "", {"Система", "alice"}},
+    {"PartAlone",         "#CHAN",   "/part",             {"PART #CHAN"},                      nullptr,   "", {"Система", "alice"}},
+    {"PartAloneBlank",    "#CHAN",   "/part ",            {"PART #CHAN"},                      nullptr,   "", {"Система", "alice"}},
+    {"PartInPrivate",     "alice",   "/part",             {},                                  "alice",   "^C04<ts>^C Укажите канал: /part #канал [причина]", {}},
+    {"PartNoWindow",      "alice",   "/part #gone bye",   {"PART #gone :bye"},                 nullptr,   "", {}},
     {"RawCapitals",       "#CHAN",   "/JOIN #new",        {"JOIN #new"},                       nullptr,   "", {}},
     {"RawSmall",          "#CHAN",   "/join #new",        {"join #new"},                       nullptr,   "", {}},
     {"RawMixedKeepsAll",  "#CHAN",   "/Mode #chan +t  x", {"Mode #chan +t  x"},                nullptr,   "", {}},
@@ -112,10 +120,10 @@ TEST_P(InputTable, SendsAndShows)
     EXPECT_TRUE(form->sEdit1->text().isEmpty());
 
     // What the windows show, taken before the marker line goes out: the system window echoes every sent line.
-    Strings system = {"^C4<ts>^C ^C12-> CAP LS 302", "^C4<ts>^C ^C12-> NICK me",
-                      "^C4<ts>^C ^C12-> USER ident 127.0.0.1 127.0.0.1 :Real Name"};
+    Strings system = {"^C04<ts>^C ^C12-> CAP LS 302", "^C04<ts>^C ^C12-> NICK me",
+                      "^C04<ts>^C ^C12-> USER ident 127.0.0.1 127.0.0.1 :Real Name"};
     for (const std::string& line : c.sent)
-        system.push_back("^C4<ts>^C ^C12-> " + line);
+        system.push_back("^C04<ts>^C ^C12-> " + line);
     const bool toSystem = c.window && std::string(c.window) == kSystem;
     if (toSystem)
         system.push_back(c.shows);
@@ -154,12 +162,18 @@ struct KeyCase
 
 // clang-format off
 const KeyCase kKeys[] = {
-    {"CtrlB",      Qt::Key_B,  Qt::ControlModifier,                    "ab^B"},
-    {"CtrlShiftB", Qt::Key_B,  Qt::ControlModifier | Qt::ShiftModifier, "ab^B"},
-    {"CtrlR",      Qt::Key_R,  Qt::ControlModifier,                    "ab^V"},
-    {"CtrlU",      Qt::Key_U,  Qt::ControlModifier,                    "ab^_"},
-    {"CtrlAltU",   Qt::Key_U,  Qt::ControlModifier | Qt::AltModifier,   "ab^_"},
+    // The codes go in at the caret.
+    {"CtrlB",      Qt::Key_B,  Qt::ControlModifier,                    "^Bab"},
+    {"CtrlShiftB", Qt::Key_B,  Qt::ControlModifier | Qt::ShiftModifier, "^Bab"},
+    {"CtrlR",      Qt::Key_R,  Qt::ControlModifier,                    "^Vab"},
+    {"CtrlU",      Qt::Key_U,  Qt::ControlModifier,                    "^_ab"},
+    {"CtrlAltU",   Qt::Key_U,  Qt::ControlModifier | Qt::AltModifier,   "^_ab"},
     {"CtrlK",      Qt::Key_K,  Qt::ControlModifier,                    "ab"},
+    // The Russian layout gives the Cyrillic letters of the same keys: И, К, Г, Л.
+    {"CtrlCyrillicB", Qt::Key(0x418), Qt::ControlModifier,             "^Bab"},
+    {"CtrlCyrillicR", Qt::Key(0x41A), Qt::ControlModifier,             "^Vab"},
+    {"CtrlCyrillicU", Qt::Key(0x413), Qt::ControlModifier,             "^_ab"},
+    {"CtrlCyrillicK", Qt::Key(0x41B), Qt::ControlModifier,             "ab"},
     {"Up",         Qt::Key_Up, Qt::NoModifier,                         ""},
     {"ShiftUp",    Qt::Key_Up, Qt::ShiftModifier,                      ""},
     {"PlainB",     Qt::Key_B,  Qt::NoModifier,                         "bab"},
@@ -183,11 +197,18 @@ TEST_P(KeyTable, ChangesTheLine)
     form->sEdit1->setText(QStringLiteral("ab"));
     // The caret at the start: the edit field's own Ctrl+K and Ctrl+U would delete there.
     form->sEdit1->setCursorPosition(0);
-    QTest::keyClick(form->sEdit1, c.key, c.modifiers, c.key == Qt::Key_B && !c.modifiers ? 0 : -1);
+    if (c.key >= 0x400) {
+        // QTest knows Latin keys only; a Cyrillic letter goes as the window system sends it.
+        QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers, QString(QChar(c.key).toLower()));
+        QApplication::sendEvent(form->sEdit1, &press);
+    } else {
+        QTest::keyClick(form->sEdit1, c.key, c.modifiers, c.key == Qt::Key_B && !c.modifiers ? 0 : -1);
+    }
     EXPECT_EQ(text::toUtf8(text::fromQString(form->sEdit1->text())), text::toUtf8(coded(c.after)));
-    EXPECT_EQ(pickerShown, c.key == Qt::Key_K ? 1 : 0);
-    if (c.modifiers.testFlag(Qt::ControlModifier) && c.key != Qt::Key_K) {
-        EXPECT_EQ(form->sEdit1->cursorPosition(), form->sEdit1->text().size());
+    const bool picker = c.key == Qt::Key_K || c.key == Qt::Key(0x41B);
+    EXPECT_EQ(pickerShown, picker ? 1 : 0);
+    if (c.modifiers.testFlag(Qt::ControlModifier) && !picker) {
+        EXPECT_EQ(form->sEdit1->cursorPosition(), 1) << "the caret after the code";
     }
 }
 

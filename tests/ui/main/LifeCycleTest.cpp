@@ -5,7 +5,10 @@
 #include "skin/SkinTitleBar.h"
 #include "tests/support/FakeServer.h"
 #include "text/Cp1251.h"
+#include "ui/dialogs/Prompts.h"
 #include "ui/dialogs/SettingEncodings.h"
+#include "ui/dialogs/TForm10.h"
+#include "ui/dialogs/TForm8.h"
 
 #include <cmath>
 
@@ -218,9 +221,48 @@ TEST_F(LifeCycleTest, ListFilesAreReadWithEveryLineEnd)
     EXPECT_EQ(form->aliasList(), (std::vector<std::string>{"j~JOIN $", "ok~PRIVMSG #a :$", "last~x"}));
     EXPECT_EQ(form->ignoreList(), (std::vector<std::string>{"a!*@*", "", "\xc2\xe0\xf1\xff!*"}));
     form->close();
-    // The invalid aliases are gone from the file; every line ends with CR LF.
-    EXPECT_EQ(readFile(exeFile("Aliases.txt")), QByteArray("j~JOIN $\r\nok~PRIVMSG #a :$\r\nlast~x\r\n"));
+    // The lines that are no aliases stay in the file, in their places; every line ends with CR LF.
+    EXPECT_EQ(readFile(exeFile("Aliases.txt")),
+              QByteArray("j~JOIN $\r\n~bad\r\nbad~\r\nok~PRIVMSG #a :$\r\nlast~x\r\n"));
     EXPECT_EQ(readFile(exeFile("ign.txt")), QByteArray("a!*@*\r\n\r\n\xc2\xe0\xf1\xff!*\r\n"));
+}
+
+// An edit of the aliases or the ignore list is written at once (a crash loses nothing), whole, with the alias
+// file's other lines kept around the aliases as they now are.
+TEST_F(LifeCycleTest, EditsAreWrittenAtOnceAndTheAliasFileKeepsItsOtherLines)
+{
+    writeFile(exeFile("Aliases.txt"), "# my aliases\r\nj~JOIN $\r\nhalf~\r\nw~WHOIS $\r\n");
+    writeFile(exeFile("ign.txt"), "a!*@*\r\n");
+    create();
+    ASSERT_EQ(form->aliasList(), (std::vector<std::string>{"j~JOIN $", "w~WHOIS $"}));
+    const char* answer = "op~MODE $ +o";
+    ScopedPromptHooks hooks(
+        {[&](const std::string&, const std::string&, const std::string&) { return std::optional<std::string>(answer); },
+         {}});
+    TForm10 aliases(form->aliases());
+    aliases.show();
+    aliases.sButton2Click();
+    EXPECT_EQ(readFile(exeFile("Aliases.txt")),
+              QByteArray("# my aliases\r\nj~JOIN $\r\nhalf~\r\nw~WHOIS $\r\nop~MODE $ +o\r\n"));
+    aliases.sListBox1->setCurrentRow(0);
+    answer = "j~JOIN #$";
+    aliases.sButton1Click();
+    EXPECT_EQ(readFile(exeFile("Aliases.txt")),
+              QByteArray("# my aliases\r\nj~JOIN #$\r\nhalf~\r\nw~WHOIS $\r\nop~MODE $ +o\r\n"));
+    aliases.sListBox1->setCurrentRow(2);
+    aliases.sButton3Click();
+    EXPECT_EQ(readFile(exeFile("Aliases.txt")), QByteArray("# my aliases\r\nj~JOIN #$\r\nhalf~\r\nw~WHOIS $\r\n"));
+    aliases.hide();
+
+    TForm8 ignore(form->ignore());
+    ignore.show();
+    answer = "spam!*@*";
+    ignore.sButton1Click();
+    EXPECT_EQ(readFile(exeFile("ign.txt")), QByteArray("a!*@*\r\n")) << "the dialog hands its rows over on close";
+    ignore.hide();
+    EXPECT_EQ(readFile(exeFile("ign.txt")), QByteArray("a!*@*\r\nspam!*@*\r\n"));
+    EXPECT_EQ(QDir(exeDir).entryList(QDir::Files).size(), 2) << "no temporary file is left behind";
+    EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(LifeCycleTest, CloseWritesGeometryFontAndBothFilesEvenWhenNothingChanged)

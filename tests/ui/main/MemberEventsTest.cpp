@@ -10,8 +10,8 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-const char* const kJoinA = "^C4<ts>^C ^C14me [ident@127.0.0.1] зашел на #a^C";
-const char* const kJoinChan = "^C4<ts>^C ^C14me [ident@127.0.0.1] зашел на #chan^C";
+const char* const kJoinA = "^C04<ts>^C ^C14me [ident@127.0.0.1] зашел на #a^C";
+const char* const kJoinChan = "^C04<ts>^C ^C14me [ident@127.0.0.1] зашел на #chan^C";
 
 class MemberEvents : public TrafficFixture
 {};
@@ -72,36 +72,36 @@ class ModeTable : public MemberEvents, public ::testing::WithParamInterface<Mode
 
 // clang-format off
 const ModeCase kModes[] = {
-    {"GrantMovesToTheEnd", "me bob carol",  ":op!o@h MODE #chan +o bob",          {"me", "carol", "@bob"}, "^C4<ts>^C3 op[o@h] включил режим +o bob"},
-    {"OpAndDevoice",       "me alice +bob", ":op!o@h MODE #chan +o-v alice bob",  {"me", "bob", "@alice"}, "^C4<ts>^C3 op[o@h] включил режим +o-v alice bob"},
-    {"BanChangesNoEntry",  "me bob",        ":op!o@h MODE #chan +b *!*@bad.host", {"me", "bob"},           "^C4<ts>^C3 op[o@h] включил режим +b *!*@bad.host"},
-    {"OnlySecondListed",   "me bob",        ":op!o@h MODE #chan +ov ghost bob",   {"me", "+bob"},          "^C4<ts>^C3 op[o@h] включил режим +ov ghost bob"},
-    {"DeopOfVoiced",       "me +bob",       ":op!o@h MODE #chan -o bob",          {"me", "+bob"},          "^C4<ts>^C3 op[o@h] включил режим -o bob"},
-    {"DeopOfOperator",     "me @bob carol", ":op!o@h MODE #chan -o bob",          {"me", "bob", "carol"},  "^C4<ts>^C3 op[o@h] включил режим -o bob"},
-    {"VoiceUnderOperator", "me @bob carol", ":op!o@h MODE #chan +v bob",          {"me", "@bob", "carol"}, "^C4<ts>^C3 op[o@h] включил режим +v bob"},
-    {"OperatorOverVoice",  "me +bob carol", ":op!o@h MODE #chan +o bob",          {"me", "carol", "@bob"}, "^C4<ts>^C3 op[o@h] включил режим +o bob"},
-    {"OwnerOverOperator",  "me @bob carol", ":op!o@h MODE #chan +q bob",          {"me", "carol", "~bob"}, "^C4<ts>^C3 op[o@h] включил режим +q bob"},
-    {"SameGrantAgain",     "me @bob carol", ":op!o@h MODE #chan +o bob",          {"me", "@bob", "carol"}, "^C4<ts>^C3 op[o@h] включил режим +o bob"},
-    {"HalfOpAndVoiceTaken","me carol",      ":op!o@h MODE #chan +h-v carol carol",{"me", "%carol"},        "^C4<ts>^C3 op[o@h] включил режим +h-v carol carol"},
-    {"NickAsWritten",      "me bob",        ":op!o@h MODE #chan +o BOB",          {"me", "@BOB"},          "^C4<ts>^C3 op[o@h] включил режим +o BOB"},
-    {"LetterWithoutSign",  "me bob",        ":op!o@h MODE #chan o bob",           {"me", "@bob"},          "^C4<ts>^C3 op[o@h] включил режим o bob"},
-    {"KeyAndLimit",        "me bob",        ":op!o@h MODE #chan +kl bob 10",      {"me", "bob"},           "^C4<ts>^C3 op[o@h] включил режим +kl bob 10"},
-    {"ServerSetsAMode",    "me bob",        ":irc.test MODE #chan +o bob",        {"me", "@bob"},          "^C4<ts>^C3 [irc.test] включил режим +o bob"},
-    {"ModeratedAlone",     "me bob",        ":op!o@h MODE #chan +m",              {"me", "bob"},           "^C4<ts> ^C15Режимы канала +m^C"},
+    {"GrantMovesToTheEnd", "me bob carol",  ":op!o@h MODE #chan +o bob",          {"me", "carol", "@bob"}, "^C04<ts>^C3 op[o@h] включил режим +o bob"},
+    {"OpAndDevoice",       "me alice +bob", ":op!o@h MODE #chan +o-v alice bob",  {"me", "bob", "@alice"}, "^C04<ts>^C3 op[o@h] включил режим +o-v alice bob"},
+    {"BanChangesNoEntry",  "me bob",        ":op!o@h MODE #chan +b *!*@bad.host", {"me", "bob"},           "^C04<ts>^C3 op[o@h] включил режим +b *!*@bad.host"},
+    {"OnlySecondListed",   "me bob",        ":op!o@h MODE #chan +ov ghost bob",   {"me", "+bob"},          "^C04<ts>^C3 op[o@h] включил режим +ov ghost bob"},
+    {"DeopOfVoiced",       "me +bob",       ":op!o@h MODE #chan -o bob",          {"me", "+bob"},          "^C04<ts>^C3 op[o@h] включил режим -o bob"},
+    {"DeopOfOperator",     "me @bob carol", ":op!o@h MODE #chan -o bob",          {"me", "bob", "carol"},  "^C04<ts>^C3 op[o@h] включил режим -o bob"},
+    {"VoiceUnderOperator", "me @bob carol", ":op!o@h MODE #chan +v bob",          {"me", "@bob", "carol"}, "^C04<ts>^C3 op[o@h] включил режим +v bob"},
+    {"OperatorOverVoice",  "me +bob carol", ":op!o@h MODE #chan +o bob",          {"me", "carol", "@bob"}, "^C04<ts>^C3 op[o@h] включил режим +o bob"},
+    {"OwnerOverOperator",  "me @bob carol", ":op!o@h MODE #chan +q bob",          {"me", "carol", "~bob"}, "^C04<ts>^C3 op[o@h] включил режим +q bob"},
+    {"SameGrantAgain",     "me @bob carol", ":op!o@h MODE #chan +o bob",          {"me", "@bob", "carol"}, "^C04<ts>^C3 op[o@h] включил режим +o bob"},
+    {"HalfOpAndVoiceTaken","me carol",      ":op!o@h MODE #chan +h-v carol carol",{"me", "%carol"},        "^C04<ts>^C3 op[o@h] включил режим +h-v carol carol"},
+    {"NickAsWritten",      "me bob",        ":op!o@h MODE #chan +o BOB",          {"me", "@BOB"},          "^C04<ts>^C3 op[o@h] включил режим +o BOB"},
+    {"LetterWithoutSign",  "me bob",        ":op!o@h MODE #chan o bob",           {"me", "@bob"},          "^C04<ts>^C3 op[o@h] включил режим o bob"},
+    {"KeyAndLimit",        "me bob",        ":op!o@h MODE #chan +kl bob 10",      {"me", "bob"},           "^C04<ts>^C3 op[o@h] включил режим +kl bob 10"},
+    {"ServerSetsAMode",    "me bob",        ":irc.test MODE #chan +o bob",        {"me", "@bob"},          "^C04<ts>^C3 [irc.test] включил режим +o bob"},
+    {"ModeratedAlone",     "me bob",        ":op!o@h MODE #chan +m",              {"me", "bob"},           "^C04<ts> ^C15Режимы канала +m^C"},
     {"OneCharacter",       "me bob",        ":op!o@h MODE #chan +",               {"me", "bob"},           nullptr},
-    {"QueryAnswer",        "me bob",        ":srv 324 me #chan +nt",              {"me", "bob"},           "^C4<ts> ^C15Режимы канала +nt^C"},
+    {"QueryAnswer",        "me bob",        ":srv 324 me #chan +nt",              {"me", "bob"},           "^C04<ts> ^C15Режимы канала +nt^C"},
     {"QueryAnswerEmpty",   "me bob",        ":srv 324 me #chan +",                {"me", "bob"},           nullptr},
-    {"QueryAnswerWithKey", "me bob",        ":srv 324 me #chan +ntkl secret 10",  {"me", "bob"},           "^C4<ts> ^C15Режимы канала +ntkl secret 10^C"},
+    {"QueryAnswerWithKey", "me bob",        ":srv 324 me #chan +ntkl secret 10",  {"me", "bob"},           "^C04<ts> ^C15Режимы канала +ntkl secret 10^C"},
     // Parameters go only with the letters that take one.
-    {"ModeratedAndVoice",  "me carol",      ":op!o@h MODE #chan +mv carol",       {"me", "+carol"},        "^C4<ts>^C3 op[o@h] включил режим +mv carol"},
-    {"KeyTakenThenOp",     "me b",          ":op!o@h MODE #chan -k+o secret b",   {"me", "@b"},            "^C4<ts>^C3 op[o@h] включил режим -k+o secret b"},
-    {"HalfOpAndVoice",     "me a b",        ":op!o@h MODE #chan +hv a b",         {"me", "%a", "+b"},      "^C4<ts>^C3 op[o@h] включил режим +hv a b"},
-    {"ExceptThenOp",       "me bob",        ":op!o@h MODE #chan +eo *!*@x bob",   {"me", "@bob"},          "^C4<ts>^C3 op[o@h] включил режим +eo *!*@x bob"},
-    {"LimitOffTakesNone",  "me bob",        ":op!o@h MODE #chan -l+v bob",        {"me", "+bob"},          "^C4<ts>^C3 op[o@h] включил режим -l+v bob"},
+    {"ModeratedAndVoice",  "me carol",      ":op!o@h MODE #chan +mv carol",       {"me", "+carol"},        "^C04<ts>^C3 op[o@h] включил режим +mv carol"},
+    {"KeyTakenThenOp",     "me b",          ":op!o@h MODE #chan -k+o secret b",   {"me", "@b"},            "^C04<ts>^C3 op[o@h] включил режим -k+o secret b"},
+    {"HalfOpAndVoice",     "me a b",        ":op!o@h MODE #chan +hv a b",         {"me", "%a", "+b"},      "^C04<ts>^C3 op[o@h] включил режим +hv a b"},
+    {"ExceptThenOp",       "me bob",        ":op!o@h MODE #chan +eo *!*@x bob",   {"me", "@bob"},          "^C04<ts>^C3 op[o@h] включил режим +eo *!*@x bob"},
+    {"LimitOffTakesNone",  "me bob",        ":op!o@h MODE #chan -l+v bob",        {"me", "+bob"},          "^C04<ts>^C3 op[o@h] включил режим -l+v bob"},
     // A member keeps every status they hold; losing the highest shows the next.
-    {"NextPrefixShows",    "me @+bob",      ":op!o@h MODE #chan -o bob",          {"me", "+bob"},          "^C4<ts>^C3 op[o@h] включил режим -o bob"},
-    {"OwnerOverOpKept",    "me ~@bob",      ":op!o@h MODE #chan -q bob",          {"me", "@bob"},          "^C4<ts>^C3 op[o@h] включил режим -q bob"},
-    {"GrantedThenTaken",   "me bob",        ":op!o@h MODE #chan +ov-o bob bob bob", {"me", "+bob"},        "^C4<ts>^C3 op[o@h] включил режим +ov-o bob bob bob"},
+    {"NextPrefixShows",    "me @+bob",      ":op!o@h MODE #chan -o bob",          {"me", "+bob"},          "^C04<ts>^C3 op[o@h] включил режим -o bob"},
+    {"OwnerOverOpKept",    "me ~@bob",      ":op!o@h MODE #chan -q bob",          {"me", "@bob"},          "^C04<ts>^C3 op[o@h] включил режим -q bob"},
+    {"GrantedThenTaken",   "me bob",        ":op!o@h MODE #chan +ov-o bob bob bob", {"me", "+bob"},        "^C04<ts>^C3 op[o@h] включил режим +ov-o bob bob bob"},
 };
 // clang-format on
 
@@ -158,7 +158,8 @@ TEST_F(MemberEvents, TheDelayedRefreshShowsTheChangedList)
 struct FakeChannelSettings : ChannelSettingsLink
 {
     bool isShowing() const override { return true; }
-    void topicLoaded(const std::string&) override {}
+    bool topicLoaded(const std::string&, const std::string&) override { return true; }
+    bool modesLoaded(const std::string&, const std::string&) override { return true; }
 };
 
 TEST_F(MemberEvents, ModesWhileTheSettingsDialogShows)
@@ -170,7 +171,8 @@ TEST_F(MemberEvents, ModesWhileTheSettingsDialogShows)
     in(":srv 324 me #chan +ntk secret");
     in(":op!o@h MODE #chan +m");
     in(":op!o@h MODE #chan +o bob");
-    expectWindow("#CHAN", {kJoinChan, "^C4<ts>^C3 op[o@h] включил режим +o bob"});
+    // Only the dialog's own replies are kept from the window; a change someone makes still shows.
+    expectWindow("#CHAN", {kJoinChan, "^C04<ts> ^C15Режимы канала +m^C", "^C04<ts>^C3 op[o@h] включил режим +o bob"});
     EXPECT_EQ(entries("#CHAN"), (Strings{"me", "@bob"}));
     form->setChannelSettings(nullptr);
 }
@@ -183,7 +185,7 @@ TEST_F(MemberEvents, ModeForAChannelWithoutWindowOpensItAndChangesNoList)
     in(":op!o@h MODE #untracked +o bob"); // no channel record: nothing
     EXPECT_EQ(tabs(), (Strings{"Система", "#CHAN"}));
     EXPECT_TRUE(entries("#CHAN").empty());
-    expectWindow("#CHAN", {"^C4<ts>^C3 op[o@h] включил режим +o bob"});
+    expectWindow("#CHAN", {"^C04<ts>^C3 op[o@h] включил режим +o bob"});
 }
 
 TEST_F(MemberEvents, AnswerToOurJoinModeQuery)
@@ -191,7 +193,7 @@ TEST_F(MemberEvents, AnswerToOurJoinModeQuery)
     in(":me!ident@127.0.0.1 JOIN :#chan");
     ASSERT_TRUE(server.waitFor("MODE #chan \r\n", pump()));
     in(":srv 324 me #chan +tn");
-    expectWindow("#CHAN", {kJoinChan, "^C4<ts> ^C15Режимы канала +tn^C"});
+    expectWindow("#CHAN", {kJoinChan, "^C04<ts> ^C15Режимы канала +tn^C"});
 }
 
 // --- nick changes ----------------------------------------------------------------------------------------------
@@ -203,14 +205,14 @@ TEST_F(MemberEvents, NickChangeAcrossTwoChannelsAndAPrivateWindow)
     in(":bob!b@h PRIVMSG me :hi");
     activate("#A");
     in(":bob!b@h NICK :Бобби");
-    const std::string line = "^C4<ts>^C ^C2bob [b@h]  теперь известен как Бобби^C";
+    const std::string line = "^C04<ts>^C ^C2bob [b@h]  теперь известен как Бобби^C";
     EXPECT_EQ(entries("#A"), (Strings{"me", "@Бобби", "carol"}));
     EXPECT_EQ(entries("#B"), (Strings{"me", "+Бобби"}));
     EXPECT_EQ(box(), (Strings{"@Бобби", "carol", "me"}));
     EXPECT_EQ(tabs(), (Strings{"Система", "#A", "#B", "БОББИ"}));
     expectWindow("#A", {kJoinA, line});
-    expectWindow("#B", {"^C4<ts>^C ^C14me [ident@127.0.0.1] зашел на #b^C", line});
-    expectWindow("БОББИ", {"^C4<ts> ^C14^B<^C9bob^C14>^B^C1 hi", line});
+    expectWindow("#B", {"^C04<ts>^C ^C14me [ident@127.0.0.1] зашел на #b^C", line});
+    expectWindow("БОББИ", {"^C04<ts> ^C14^B<^C9bob^C14>^B^C1 hi", line});
     EXPECT_EQ(shown(kSystem).size(), 5u) << dump(kSystem);
     // All three entries of the private window carry the new name; the old one is gone.
     const WindowRegistry& r = form->registry();
@@ -242,7 +244,7 @@ TEST_F(MemberEvents, OwnNickChange)
     in(":bob!b@h PRIVMSG me :hi");
     in(":me!ident@127.0.0.1 NICK :me2");
     EXPECT_EQ(form->IdIRC1.Nick(), "me2");
-    const std::string line = "^C4<ts>^C ^C2me теперь известен как me2^C";
+    const std::string line = "^C04<ts>^C ^C2me теперь известен как me2^C";
     EXPECT_EQ(entries("#A"), (Strings{"me2", "@bob"}));
     EXPECT_EQ(entries("#B"), (Strings{"@me2", "bob"}));
     expectWindow("#A", {kJoinA, line});
@@ -261,8 +263,8 @@ TEST_F(MemberEvents, SomeoneElseKicked)
     in(":op!o@h KICK #a bob :flood");
     in(":op!o@h KICK #untracked bob :x");
     EXPECT_EQ(entries("#A"), (Strings{"me", "@op"}));
-    expectWindow("#A",
-                 {kJoinA, "^C4<ts> ^C14^B<^C9bob^C14>^B^C1 hi", "^C4<ts>^C ^C4op кикнул bob [b@h] по причине: flood"});
+    expectWindow(
+        "#A", {kJoinA, "^C04<ts> ^C14^B<^C9bob^C14>^B^C1 hi", "^C04<ts>^C ^C4op кикнул bob [b@h] по причине: flood"});
     EXPECT_TRUE(form->Timer1.isActive());
     EXPECT_EQ(tabs(), (Strings{"Система", "#A"}));
 }
@@ -275,10 +277,11 @@ TEST_F(MemberEvents, BeingKickedClosesTheWindow)
     in(":op!o@h KICK #a me :bye now");
     EXPECT_EQ(tabs(), (Strings{"Система", "#B"}));
     EXPECT_EQ(form->FindUserList("#A"), -1);
-    expectWindow(kSystem, {"^C4<ts>^C ^C12-> CAP LS 302", "^C4<ts>^C ^C12-> NICK me",
-                           "^C4<ts>^C ^C12-> USER ident 127.0.0.1 127.0.0.1 :Real Name", "^C4<ts>^C ^C12-> MODE #a ",
-                           "^C4<ts>^C ^C12-> MODE #b ", "^C4<ts>^C ^C4op кикнул вас с канала #a по причине: bye now"});
-    expectWindow("#B", {"^C4<ts>^C ^C14me [ident@127.0.0.1] зашел на #b^C"});
+    expectWindow(kSystem,
+                 {"^C04<ts>^C ^C12-> CAP LS 302", "^C04<ts>^C ^C12-> NICK me",
+                  "^C04<ts>^C ^C12-> USER ident 127.0.0.1 127.0.0.1 :Real Name", "^C04<ts>^C ^C12-> MODE #a ",
+                  "^C04<ts>^C ^C12-> MODE #b ", "^C04<ts>^C ^C4op кикнул вас с канала #a по причине: bye now"});
+    expectWindow("#B", {"^C04<ts>^C ^C14me [ident@127.0.0.1] зашел на #b^C"});
     EXPECT_EQ(entries("#B"), Strings{"me"});
 }
 
@@ -299,14 +302,15 @@ TEST_F(MemberEvents, UserCountReplyJoinsTheAutoJoinChannel)
     t.start();
     while (shown("#DAWNHALL").size() < 3 && t.elapsed() < 3000)
         QTest::qWait(10);
-    expectWindow("#DAWNHALL", {"^C4<ts>^C ^C14me [ident@127.0.0.1] зашел на #Dawnhall^C",
-                               "^C4<ts>^C ^C3Тема канала: Welcome home^C", "^C4<ts> ^C15Режимы канала +nt^C"});
+    expectWindow("#DAWNHALL", {"^C04<ts>^C ^C14me [ident@127.0.0.1] зашел на #Dawnhall^C",
+                               "^C04<ts>^C ^C3Тема канала: Welcome home^C", "^C04<ts> ^C15Режимы канала +nt^C"});
     activate("#DAWNHALL");
     EXPECT_EQ(box().size(), 3u);
-    // The welcome line is shown, the user counts are not.
-    expectWindow(kSystem, {"^C4<ts>^C ^C12-> CAP LS 302", "^C4<ts>^C ^C12-> NICK me",
-                           "^C4<ts>^C ^C12-> USER ident 127.0.0.1 127.0.0.1 :Real Name", "^C4<ts>^C ^C2Welcome",
-                           "^C4<ts>^C ^C12-> JOIN #Dawnhall", "^C4<ts>^C ^C12-> MODE #Dawnhall "});
+    // The welcome line and the user counts are shown.
+    expectWindow(kSystem, {"^C04<ts>^C ^C12-> CAP LS 302", "^C04<ts>^C ^C12-> NICK me",
+                           "^C04<ts>^C ^C12-> USER ident 127.0.0.1 127.0.0.1 :Real Name", "^C04<ts>^C ^C2Welcome",
+                           "^C04<ts>^C ^C2There are 1 users", "^C04<ts>^C ^C2I have 1 clients",
+                           "^C04<ts>^C ^C12-> JOIN #Dawnhall", "^C04<ts>^C ^C12-> MODE #Dawnhall "});
 }
 
 class EmptyAutoJoin : public TrafficFixture
@@ -321,8 +325,8 @@ TEST_F(EmptyAutoJoin, SendsABareJoin)
     EXPECT_EQ(shown(kSystem).back(), "<ts> -> JOIN ");
     in(":srv 254 me 3 :channels formed");
     in(":srv 256 me :admin");
-    // The count shows nothing; the administrative line shows everything after our nick.
-    EXPECT_EQ(shown(kSystem).size(), 5u);
+    // The count is shown; the administrative line shows everything after our nick.
+    EXPECT_EQ(shown(kSystem).size(), 7u) << dump(kSystem);
     EXPECT_EQ(shown(kSystem).back(), "<ts> :admin");
 }
 
@@ -334,8 +338,8 @@ class Password : public TrafficFixture
 TEST_F(Password, RegistrationEchoHidesThePassword)
 {
     EXPECT_NE(server.received().find("PASS s3cret-password\r\n"), std::string::npos);
-    expectWindow(kSystem, {"^C4<ts>^C ^C12-> CAP LS 302", "^C4<ts>^C ^C12-> PASS ******", "^C4<ts>^C ^C12-> NICK me",
-                           "^C4<ts>^C ^C12-> USER ident 127.0.0.1 127.0.0.1 :Real Name"});
+    expectWindow(kSystem, {"^C04<ts>^C ^C12-> CAP LS 302", "^C04<ts>^C ^C12-> PASS ******", "^C04<ts>^C ^C12-> NICK me",
+                           "^C04<ts>^C ^C12-> USER ident 127.0.0.1 127.0.0.1 :Real Name"});
     form->IdIRC1.SendRaw("pass x");
     form->IdIRC1.SendRaw("PASSWORD is not a PASS line");
     EXPECT_EQ(shown(kSystem)[4], "<ts> -> PASS ******");

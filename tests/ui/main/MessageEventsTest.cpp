@@ -45,22 +45,24 @@ class MessageTable : public MessageEvents, public ::testing::WithParamInterface<
 
 // clang-format off
 const MessageCase kMessages[] = {
-    {"ChannelInView",        "#CHAN",   ":bob!b@h PRIVMSG #chan :hi",             "#CHAN", "^C4<ts> ^C14^B<^C9bob^C14>^B^C1 hi"},
-    {"ChannelOtherCase",     "#CHAN",   ":bob!b@h PRIVMSG #Chan :hi",             "#CHAN", "^C4<ts> ^C14^B<^C9bob^C14>^B^C1 hi"},
-    {"ChannelCyrillicCase",  "#КАНАЛ",  ":bob!b@h PRIVMSG #Канал :привет",       "#КАНАЛ", "^C4<ts> ^C14^B<^C9bob^C14>^B^C1 привет"},
-    {"ChannelNotInView",     "Система", ":bob!b@h PRIVMSG #chan :hi there",       "#CHAN", "^C4<ts> ^C14^B<^C9bob^C14>^B^C1 hi there", "#chan", "bob: hi there"},
-    {"ChannelCodesInPopup",  "ME",      ":bob!b@h PRIVMSG #chan :^C4red^C ^Bbold", "#CHAN", "^C4<ts> ^C14^B<^C9bob^C14>^B^C1 ^C4red^C ^Bbold", "#chan", "bob: ^C4red^C ^Bbold"},
-    {"ChannelQueryIsMessage","#CHAN",   ":bob!b@h PRIVMSG #chan :^APING 1^A",     "#CHAN", "^C4<ts> ^C14^B<^C9bob^C14>^B^C1 ^APING 1^A"},
-    {"ChannelActionInView",  "#CHAN",   ":bob!b@h PRIVMSG #chan :^AACTION waves^A", "#CHAN", "^C4<ts>^C ^C13bob waves"},
-    {"ChannelActionElsewhere","Система",":bob!b@h PRIVMSG #chan :^AACTION waves^A", "#CHAN", "^C4<ts>^C ^C13bob waves", "#chan", "bob: waves"},
-    {"EmptyAction",          "#CHAN",   ":bob!b@h PRIVMSG #chan :^AACTION^A",     "#CHAN", "^C4<ts>^C ^C13bob "},
-    {"PrivateMessage",       "#CHAN",   ":bob!b@h PRIVMSG me :hello",             "bob",   "^C4<ts> ^C14^B<^C9bob^C14>^B^C1 hello"},
-    {"PrivateEmptyText",     "#CHAN",   ":bob!b@h PRIVMSG me :",                  "bob",   "^C4<ts> ^C14^B<^C9bob^C14>^B^C1 "},
-    {"PrivateWithoutTarget", "#CHAN",   ":bob!b@h PRIVMSG :hello",                "bob",   "^C4<ts> ^C14^B<^C9bob^C14>^B^C1 hello"},
-    {"PrivateWithoutColon",  "#CHAN",   ":bob!b@h PRIVMSG me hello",              "bob",   "^C4<ts> ^C14^B<^C9bob^C14>^B^C1 me hello"},
-    {"PrivateAction",        "#CHAN",   ":bob!b@h PRIVMSG me :^AACTION smiles^A", "bob",   "^C4<ts>^C ^C13bob smiles", "me", "bob: smiles"},
-    {"PrivateActionOwnTab",  "ME",      ":bob!b@h PRIVMSG me :^AACTION smiles^A", "bob",   "^C4<ts>^C ^C13bob smiles"},
-    {"LowerCaseAction",      "#CHAN",   ":bob!b@h PRIVMSG #chan :^Aaction x^A",   "#CHAN", "^C4<ts> ^C14^B<^C9bob^C14>^B^C1 ^Aaction x^A"},
+    {"ChannelInView",        "#CHAN",   ":bob!b@h PRIVMSG #chan :hi",             "#CHAN", "^C04<ts> ^C14^B<^C9bob^C14>^B^C1 hi"},
+    {"ChannelOtherCase",     "#CHAN",   ":bob!b@h PRIVMSG #Chan :hi",             "#CHAN", "^C04<ts> ^C14^B<^C9bob^C14>^B^C1 hi"},
+    {"ChannelCyrillicCase",  "#КАНАЛ",  ":bob!b@h PRIVMSG #Канал :привет",       "#КАНАЛ", "^C04<ts> ^C14^B<^C9bob^C14>^B^C1 привет"},
+    {"ChannelNotInView",     "Система", ":bob!b@h PRIVMSG #chan :hi there",       "#CHAN", "^C04<ts> ^C14^B<^C9bob^C14>^B^C1 hi there", "#chan", "bob: hi there"},
+    {"ChannelCodesInPopup",  "ME",      ":bob!b@h PRIVMSG #chan :^C4red^C ^Bbold", "#CHAN", "^C04<ts> ^C14^B<^C9bob^C14>^B^C1 ^C4red^C ^Bbold", "#chan", "bob: red bold"},
+    {"ChannelQueryIsMessage","#CHAN",   ":bob!b@h PRIVMSG #chan :^APING 1^A",     "#CHAN", "^C04<ts> ^C14^B<^C9bob^C14>^B^C1 ^APING 1^A"},
+    {"ChannelActionInView",  "#CHAN",   ":bob!b@h PRIVMSG #chan :^AACTION waves^A", "#CHAN", "^C04<ts>^C ^C13bob waves"},
+    {"ChannelActionElsewhere","Система",":bob!b@h PRIVMSG #chan :^AACTION waves^A", "#CHAN", "^C04<ts>^C ^C13bob waves", "#chan", "bob: waves"},
+    {"EmptyAction",          "#CHAN",   ":bob!b@h PRIVMSG #chan :^AACTION^A",     "#CHAN", "^C04<ts>^C ^C13bob "},
+    // A private message raises a popup as a channel message does, titled with the sender's nick.
+    {"PrivateMessage",       "#CHAN",   ":bob!b@h PRIVMSG me :hello",             "bob",   "^C04<ts> ^C14^B<^C9bob^C14>^B^C1 hello", "bob", "bob: hello"},
+    {"PrivateEmptyText",     "#CHAN",   ":bob!b@h PRIVMSG me :",                  "bob",   "^C04<ts> ^C14^B<^C9bob^C14>^B^C1 ", "bob", "bob: "},
+    {"PrivateWithoutTarget", "#CHAN",   ":bob!b@h PRIVMSG :hello",                "bob",   "^C04<ts> ^C14^B<^C9bob^C14>^B^C1 hello", "bob", "bob: hello"},
+    {"PrivateWithoutColon",  "#CHAN",   ":bob!b@h PRIVMSG me hello",              "bob",   "^C04<ts> ^C14^B<^C9bob^C14>^B^C1 me hello", "bob", "bob: me hello"},
+    {"PrivateAction",        "#CHAN",   ":bob!b@h PRIVMSG me :^AACTION smiles^A", "bob",   "^C04<ts>^C ^C13bob smiles", "bob", "bob: smiles"},
+    // A window named like our own nick is not the sender's window.
+    {"PrivateActionOwnTab",  "ME",      ":bob!b@h PRIVMSG me :^AACTION smiles^A", "bob",   "^C04<ts>^C ^C13bob smiles", "bob", "bob: smiles"},
+    {"LowerCaseAction",      "#CHAN",   ":bob!b@h PRIVMSG #chan :^Aaction x^A",   "#CHAN", "^C04<ts> ^C14^B<^C9bob^C14>^B^C1 ^Aaction x^A"},
 };
 // clang-format on
 
@@ -84,6 +86,23 @@ TEST_P(MessageTable, ShowsTheLineAndRaisesItsPopup)
 
 INSTANTIATE_TEST_SUITE_P(Privmsg, MessageTable, ::testing::ValuesIn(kMessages),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A left click on a popup brings the main window forward with the popup's window in view, and opens no address.
+TEST_F(MessageEvents, PopupClickShowsItsWindow)
+{
+    openWindows();
+    activate("Система");
+    in(":bob!b@h PRIVMSG #chan :^C04red^C text");
+    in(":carol!c@h PRIVMSG me :привет");
+    ASSERT_EQ(popups(), (std::vector<Popup>{{"#chan", "bob: red text"}, {"carol", "carol: привет"}}));
+    const std::vector<TfrmMSNPopUp*> open = form->popup()->openPopups();
+    ASSERT_EQ(open.size(), 2u);
+    QTest::mouseClick(open[1]->imgGradient(), Qt::LeftButton, {}, QPoint(60, 60));
+    EXPECT_EQ(form->activeWindowName(), "carol");
+    QTest::mouseClick(open[0]->lblText(), Qt::LeftButton, {}, open[0]->lblText()->rect().center());
+    EXPECT_EQ(form->activeWindowName(), "#CHAN");
+    EXPECT_TRUE(form->popup()->openPopups().empty());
+}
 
 TEST_F(MessageEvents, ChannelMessageColours)
 {
@@ -116,7 +135,7 @@ TEST_F(MessageEvents, IgnoredSenderShowsNothingButNotices)
     EXPECT_EQ(tabs(), (Strings{"Система", "#CHAN", "#КАНАЛ", "ME"}));
     EXPECT_TRUE(shown("#CHAN").empty()) << dump("#CHAN");
     in(":bob!b@h NOTICE me :still here");
-    expectWindow("#CHAN", {"^C4<ts>^C ^C4*bob* still here"});
+    expectWindow("#CHAN", {"^C04<ts>^C ^C4*bob* still here"});
     // Another sender is not caught by the mask.
     in(":bobby!b@h PRIVMSG #chan :hi");
     EXPECT_EQ(shown("#CHAN").size(), 2u);
@@ -127,9 +146,9 @@ TEST_F(MessageEvents, PrivateQueryGoesToTheSystemWindowWithTheReplyEcho)
     in(":bob!b@h PRIVMSG me :^AVERSION^A");
     ASSERT_TRUE(server.waitFor("NOTICE bob :\x01VERSION ", pump()));
     expectWindow(kSystem,
-                 {"^C4<ts>^C ^C12-> CAP LS 302", "^C4<ts>^C ^C12-> NICK me",
-                  "^C4<ts>^C ^C12-> USER ident 127.0.0.1 127.0.0.1 :Real Name", "^C4<ts> ^C4bob^C9 :: ^C4^AVERSION^A",
-                  "^C4<ts>^C ^C12-> NOTICE bob :^AVERSION MORVA v3.7^A"});
+                 {"^C04<ts>^C ^C12-> CAP LS 302", "^C04<ts>^C ^C12-> NICK me",
+                  "^C04<ts>^C ^C12-> USER ident 127.0.0.1 127.0.0.1 :Real Name", "^C04<ts> ^C4bob^C9 :: ^C4^AVERSION^A",
+                  "^C04<ts>^C ^C12-> NOTICE bob :^AVERSION MORVA v3.7^A"});
     EXPECT_EQ(tabs(), Strings{"Система"});
     EXPECT_TRUE(popups().empty());
 }
@@ -152,10 +171,10 @@ TEST_F(MessageEvents, NoticesGoToTheWindowInView)
     activate("#КАНАЛ");
     in(":bob!b@h NOTICE #chan :to the channel");
     in(":bob!b@h NOTICE me :");
-    expectWindow(kSystem, {"^C4<ts>^C ^C12-> CAP LS 302", "^C4<ts>^C ^C12-> NICK me",
-                           "^C4<ts>^C ^C12-> USER ident 127.0.0.1 127.0.0.1 :Real Name",
-                           "^C4<ts>^C ^C4*** Looking up your hostname"});
-    expectWindow("#КАНАЛ", {"^C4<ts>^C ^C4*bob* to the channel", "^C4<ts>^C ^C4*bob* "});
+    expectWindow(kSystem, {"^C04<ts>^C ^C12-> CAP LS 302", "^C04<ts>^C ^C12-> NICK me",
+                           "^C04<ts>^C ^C12-> USER ident 127.0.0.1 127.0.0.1 :Real Name",
+                           "^C04<ts>^C ^C4*** Looking up your hostname"});
+    expectWindow("#КАНАЛ", {"^C04<ts>^C ^C4*bob* to the channel", "^C04<ts>^C ^C4*bob* "});
     EXPECT_TRUE(shown("#CHAN").empty());
     EXPECT_TRUE(popups().empty());
 }
@@ -166,7 +185,7 @@ TEST_F(MessageEvents, NoticeBeforeAnyTabGoesToANewSystemWindow)
     ASSERT_EQ(form->sPageControl1->count(), 0);
     in(":srv NOTICE AUTH :*** Checking ident");
     EXPECT_EQ(tabs(), Strings{"Система"});
-    expectWindow(kSystem, {"^C4<ts>^C ^C4*** Checking ident"});
+    expectWindow(kSystem, {"^C04<ts>^C ^C4*** Checking ident"});
 }
 
 // --- topics ----------------------------------------------------------------------------------------------------
@@ -176,7 +195,11 @@ struct FakeChannelSettings : ChannelSettingsLink
     bool showing = true;
     Strings topics;
     bool isShowing() const override { return showing; }
-    void topicLoaded(const std::string& topic) override { topics.push_back(text::toUtf8(topic)); }
+    bool topicLoaded(const std::string&, const std::string& topic) override
+    {
+        topics.push_back(text::toUtf8(topic));
+        return true;
+    }
 };
 
 TEST_F(MessageEvents, TopicReplyAndTopicChange)
@@ -185,9 +208,9 @@ TEST_F(MessageEvents, TopicReplyAndTopicChange)
     in(":bob!b@h TOPIC #Новый :Новая тема");
     in(":bob!b@h TOPIC #новый :");
     EXPECT_EQ(tabs(), (Strings{"Система", "#НОВЫЙ"}));
-    expectWindow("#НОВЫЙ", {"^C4<ts>^C ^C3Тема канала: Добро пожаловать: сюда^C",
-                            "^C4<ts>^C3 bob[b@h] изменил тему на \"Новая тема^C3\"",
-                            "^C4<ts>^C3 bob[b@h] изменил тему на \"^C3\""});
+    expectWindow("#НОВЫЙ", {"^C04<ts>^C ^C3Тема канала: Добро пожаловать: сюда^C",
+                            "^C04<ts>^C3 bob[b@h] изменил тему на \"Новая тема^C3\"",
+                            "^C04<ts>^C3 bob[b@h] изменил тему на \"^C3\""});
 }
 
 TEST_F(MessageEvents, TopicReplyGoesToTheShowingDialogOnly)
@@ -200,7 +223,7 @@ TEST_F(MessageEvents, TopicReplyGoesToTheShowingDialogOnly)
     dialog.showing = false;
     in(":srv 332 me #chan :the topic");
     EXPECT_EQ(dialog.topics, Strings{"the topic"});
-    expectWindow("#CHAN", {"^C4<ts>^C ^C3Тема канала: the topic^C"});
+    expectWindow("#CHAN", {"^C04<ts>^C ^C3Тема канала: the topic^C"});
     form->setChannelSettings(nullptr);
 }
 
@@ -224,16 +247,19 @@ TEST_F(MessageEvents, JoinsAndPartsKeepTheNickLists)
     in(":bob!b@h PART #a");            // no reason
     in(":carol!c@h PART #b :see you"); // the reason with its colon
     in(":zed!z@h PART #a :x");         // not listed: the line only
+    // Our own PART the server made (or one typed as a raw command): the window stays with its history and lists
+    // no one.
     in(":me!ident@127.0.0.1 PART #b :bye");
 
     EXPECT_EQ(entries("#A"), (Strings{"me", "@op", "dave"}));
-    EXPECT_EQ(entries("#B"), (Strings{"me", "bob"}));
+    EXPECT_EQ(entries("#B"), Strings{});
     EXPECT_EQ(box(), (Strings{"@op", "dave", "me"}));
-    expectWindow("#A", {"^C4<ts>^C ^C14me [ident@127.0.0.1] зашел на #a^C",
-                        "^C4<ts>^C ^C14dave [d@h.example] зашел на #a^C", "^C4<ts>^C ^C14op [o@h] зашел на #A^C",
-                        "^C4<ts>^C ^C14bob [b@h] покинул #a^C", "^C4<ts>^C ^C14zed [z@h] покинул #a :x^C"});
-    expectWindow(
-        "#B", {"^C4<ts>^C ^C14me [ident@127.0.0.1] зашел на #b^C", "^C4<ts>^C ^C14carol [c@h] покинул #b :see you^C"});
+    expectWindow("#A", {"^C04<ts>^C ^C14me [ident@127.0.0.1] зашел на #a^C",
+                        "^C04<ts>^C ^C14dave [d@h.example] зашел на #a^C", "^C04<ts>^C ^C14op [o@h] зашел на #A^C",
+                        "^C04<ts>^C ^C14bob [b@h] покинул #a^C", "^C04<ts>^C ^C14zed [z@h] покинул #a :x^C"});
+    expectWindow("#B", {"^C04<ts>^C ^C14me [ident@127.0.0.1] зашел на #b^C",
+                        "^C04<ts>^C ^C14carol [c@h] покинул #b :see you^C",
+                        "^C04<ts>^C ^C14me [ident@127.0.0.1] покинул #b :bye^C"});
     EXPECT_EQ(tabs(), (Strings{"Система", "#A", "#B"}));
 }
 
@@ -259,9 +285,9 @@ TEST_F(MessageEvents, QuitLeavesEveryChannelOnce)
     EXPECT_EQ(entries("#A"), (Strings{"me", "bob"}));
     EXPECT_EQ(entries("#B"), Strings{"me"});
     EXPECT_EQ(box(), Strings{"me"});
-    const std::string quit = "^C4<ts>^C ^C14op [o@h] вышел из IRC:Quit: gone^C";
-    expectWindow("#A", {"^C4<ts>^C ^C14me [ident@127.0.0.1] зашел на #a^C", quit});
-    expectWindow("#B", {"^C4<ts>^C ^C14me [ident@127.0.0.1] зашел на #b^C", quit});
+    const std::string quit = "^C04<ts>^C ^C14op [o@h] вышел из IRC:Quit: gone^C";
+    expectWindow("#A", {"^C04<ts>^C ^C14me [ident@127.0.0.1] зашел на #a^C", quit});
+    expectWindow("#B", {"^C04<ts>^C ^C14me [ident@127.0.0.1] зашел на #b^C", quit});
     EXPECT_EQ(shown("op").size(), 1u);
     EXPECT_EQ(shown(kSystem).size(), 5u) << dump(kSystem); // registration (with CAP LS) and the two mode queries
 }

@@ -12,8 +12,8 @@ namespace {
 using Strings = std::vector<std::string>;
 
 // The echo of the registration, the system window's first lines.
-const Strings kRegistration = {"^C4<ts>^C ^C12-> CAP LS 302", "^C4<ts>^C ^C12-> NICK me",
-                               "^C4<ts>^C ^C12-> USER ident 127.0.0.1 127.0.0.1 :Real Name"};
+const Strings kRegistration = {"^C04<ts>^C ^C12-> CAP LS 302", "^C04<ts>^C ^C12-> NICK me",
+                               "^C04<ts>^C ^C12-> USER ident 127.0.0.1 127.0.0.1 :Real Name"};
 
 Strings withRegistration(Strings lines)
 {
@@ -66,18 +66,18 @@ const ReplyCase kReplies[] = {
       ":srv 002 me :Your host is srv, running version ngircd-26",
       ":srv 003 me :This server has been started Mon Dec 01 2026 at 10:00:00 (UTC)",
       ":srv 004 me srv ngircd-26 abBcCioqrRswx abehiIklmMnoOPqQrRstvVz",
-      ":srv 005 me NETWORK=Test CHANTYPES=# :are supported on this server",
+      ":srv 005 me NETWORK=Test CHANTYPES=# CHANLIMIT=#:10 :are supported on this server",
       ":srv 006 me :six", ":srv 007 me :seven", ":srv 008 me :eight"},
      "Система",
-     {"^C4<ts>^C ^C2Welcome to the Test IRC Network me!ident@127.0.0.1",
-      "^C4<ts>^C ^C2Your host is srv, running version ngircd-26",
-      "^C4<ts>^C ^C2This server has been started Mon Dec 01 2026 at 10:00:00 (UTC)",
-      // No colon: all of the content, our own nick included.
-      "^C4<ts>^C ^C2me srv ngircd-26 abBcCioqrRswx abehiIklmMnoOPqQrRstvVz",
-      "^C4<ts>^C ^C2are supported on this server",
-      "^C4<ts>^C ^C2six", "^C4<ts>^C ^C2seven", "^C4<ts>^C ^C2eight"}},
+     {"^C04<ts>^C ^C2Welcome to the Test IRC Network me!ident@127.0.0.1",
+      "^C04<ts>^C ^C2Your host is srv, running version ngircd-26",
+      "^C04<ts>^C ^C2This server has been started Mon Dec 01 2026 at 10:00:00 (UTC)",
+      // The server's description and what it supports, as readable lines.
+      "^C04<ts>^C ^C2Сервер srv, версия ngircd-26, режимы пользователей: abBcCioqrRswx, режимы каналов: abehiIklmMnoOPqQrRstvVz",
+      "^C04<ts>^C ^C2Сервер поддерживает: NETWORK=Test CHANTYPES=# CHANLIMIT=#:10",
+      "^C04<ts>^C ^C2six", "^C04<ts>^C ^C2seven", "^C04<ts>^C ^C2eight"}},
     {"WelcomeCyrillic", "#CHAN", {":srv 001 me :Добро пожаловать в сеть"}, "Система",
-     {"^C4<ts>^C ^C2Добро пожаловать в сеть"}},
+     {"^C04<ts>^C ^C2Добро пожаловать в сеть"}},
     {"WhoisInTheWindowInView", "#CHAN",
      {":srv 311 me bob ~b host.example * :Bob Real: Name",
       ":srv 319 me bob :@#chan +#другой",
@@ -86,26 +86,44 @@ const ReplyCase kReplies[] = {
       ":srv 317 me bob 42 1700000000 :seconds idle, signon time",
       ":srv 318 me bob :End of WHOIS list"},
      "#CHAN",
-     {"^C4<ts>^C ^C2^Bbob^B является bob!~b@host.example",
-      "^C4<ts>^C ^C2^Bbob^B реальное имя: Bob Real: Name",
-      "^C4<ts>^C ^C2^Bbob^B каналы: @#chan +#другой",
-      "^C4<ts>^C ^C2^Bbob^B сервер: irc.example.net",
-      "^C4<ts>^C ^C2^Bbob^B время простоя: 42сек."}},
+     {"^C04<ts>^C ^C2^Bbob^B является bob!~b@host.example",
+      "^C04<ts>^C ^C2^Bbob^B реальное имя: Bob Real: Name",
+      "^C04<ts>^C ^C2^Bbob^B каналы: @#chan +#другой",
+      "^C04<ts>^C ^C2^Bbob^B сервер: irc.example.net",
+      "^C04<ts>^C ^C2^Bbob^B время простоя: 42сек."}},
     {"WhoisNotInTheUsersWindow", "Система", {":srv 312 me bob irc.example.net :Test server"}, "Система",
-     {"^C4<ts>^C ^C2^Bbob^B сервер: irc.example.net"}},
+     {"^C04<ts>^C ^C2^Bbob^B сервер: irc.example.net"}},
     // A last word with no blank after it is empty, missing words too.
     {"WhoisCutShort", "#CHAN",
      {":srv 312 me bob irc.example.net", ":srv 317 me bob 42", ":srv 311 me bob ~b", ":srv 319 me bob"},
      "#CHAN",
-     {"^C4<ts>^C ^C2^Bbob^B сервер: ",
-      "^C4<ts>^C ^C2^Bbob^B время простоя: сек.",
-      "^C4<ts>^C ^C2^Bbob^B является bob!@",
-      "^C4<ts>^C ^C2^Bbob^B реальное имя: me bob ~b",
-      "^C4<ts>^C ^C2^B^B каналы: me bob"}},
+     {"^C04<ts>^C ^C2^Bbob^B сервер: ",
+      "^C04<ts>^C ^C2^Bbob^B время простоя: сек.",
+      "^C04<ts>^C ^C2^Bbob^B является bob!@",
+      "^C04<ts>^C ^C2^Bbob^B реальное имя: me bob ~b",
+      "^C04<ts>^C ^C2^B^B каналы: me bob"}},
+    {"MessageOfTheDay", "#CHAN",
+     {":srv 375 me :- srv Message of the day -", ":srv 372 me :- Добро пожаловать: 10:00", ":srv 376 me :End of MOTD command"},
+     "Система",
+     {"^C04<ts>^C ^C2- srv Message of the day -", "^C04<ts>^C ^C2- Добро пожаловать: 10:00",
+      "^C04<ts>^C ^C2End of MOTD command"}},
+    {"NoMessageOfTheDay", "#CHAN", {":srv 422 me :MOTD File is missing"}, "Система",
+     {"^C04<ts>^C ^C2MOTD File is missing"}},
+    {"UserCounts", "#CHAN",
+     {":srv 251 me :There are 2 users and 0 services on 1 servers", ":srv 252 me 1 :operator(s) online",
+      ":srv 253 me 2 :unknown connection(s)", ":srv 254 me 3 :channels formed",
+      ":srv 255 me :I have 2 clients and 0 servers", ":srv 265 me 2 5 :Current local users: 2, Max: 5",
+      ":srv 266 me :Current global users: 2, Max: 5", ":srv 265 me 2 5"},
+     "Система",
+     {"^C04<ts>^C ^C2There are 2 users and 0 services on 1 servers", "^C04<ts>^C ^C021 operator(s) online",
+      "^C04<ts>^C ^C022 unknown connection(s)", "^C04<ts>^C ^C023 channels formed",
+      "^C04<ts>^C ^C2I have 2 clients and 0 servers", "^C04<ts>^C ^C12-> JOIN #Dawnhall",
+      "^C04<ts>^C ^C2Current local users: 2, Max: 5",
+      "^C04<ts>^C ^C2Current global users: 2, Max: 5", "^C04<ts>^C ^C022 5"}},
     {"AdministrativeLines", "#CHAN",
      {":srv 256 me srv :Administrative info", ":srv 257 me :Москва", ":srv 258 me :Room 1", ":srv 259 me :a@b"},
      "Система",
-     {"^C4<ts>^C ^C2srv :Administrative info", "^C4<ts>^C ^C2:Москва", "^C4<ts>^C ^C2:Room 1"}},
+     {"^C04<ts>^C ^C2srv :Administrative info", "^C04<ts>^C ^C2:Москва", "^C04<ts>^C ^C2:Room 1"}},
 };
 // clang-format on
 
@@ -133,20 +151,11 @@ INSTANTIATE_TEST_SUITE_P(Numerics, ReplyTable, ::testing::ValuesIn(kReplies),
 
 // --- nothing shown ----------------------------------------------------------------------------------------------
 
-TEST_F(ServerReplies, MessageOfTheDayAndCountsShowNothing)
+TEST_F(ServerReplies, EndsOfListsShowNothing)
 {
     openWindows();
     activate("#CHAN");
     for (const char* line : {
-             ":srv 375 me :- srv message of the day",
-             ":srv 372 me :- Добро пожаловать",
-             ":srv 376 me :End of MOTD command",
-             ":srv 422 me :MOTD file is missing",
-             ":srv 251 me :There are 1 users and 0 services on 1 servers",
-             ":srv 252 me 1 :operator(s) online",
-             ":srv 253 me 2 :unknown connection(s)",
-             ":srv 254 me 3 :channels formed",
-             ":srv 265 me 1 1 :Current local users: 1, Max: 1",
              ":srv 313 me bob :is an IRC operator",
              ":srv 366 me #chan :End of NAMES list",
              ":srv 368 me #chan :End of channel ban list",
@@ -175,22 +184,22 @@ TEST_F(ServerReplies, ErrorRepliesShowWhereTheUserLooks)
              ":srv 474 me #banned :Cannot join channel (+b)",
          })
         in(line);
-    expectWindow("#CHAN", {"^C4<ts>^C ^C2bob Nickname already in use",
-                           "^C4<ts>^C ^C2nobody No such nick or channel name", "^C4<ts>^C ^C2#none No such channel",
-                           "^C4<ts>^C ^C2#chan You are not channel operator", "^C4<ts>^C ^C2FOO Unknown command",
-                           "^C4<ts>^C ^C2You have not registered", "^C4<ts>^C ^C2#banned Cannot join channel (+b)"});
+    expectWindow("#CHAN", {"^C04<ts>^C ^C2bob Nickname already in use",
+                           "^C04<ts>^C ^C2nobody No such nick or channel name", "^C04<ts>^C ^C2#none No such channel",
+                           "^C04<ts>^C ^C2#chan You are not channel operator", "^C04<ts>^C ^C2FOO Unknown command",
+                           "^C04<ts>^C ^C2You have not registered", "^C04<ts>^C ^C2#banned Cannot join channel (+b)"});
     // Still registering: the refused nick is also retried.
-    expectWindow(kSystem, withRegistration({"^C4<ts>^C ^C12-> NICK me_"}));
+    expectWindow(kSystem, withRegistration({"^C04<ts>^C ^C12-> NICK me_"}));
     EXPECT_TRUE(shown("bob").empty()) << dump("bob");
 }
 
-TEST_F(ServerReplies, LastUserCountShowsNothingButStillJoinsTheAutoJoinChannel)
+TEST_F(ServerReplies, LastUserCountIsShownAndJoinsTheAutoJoinChannel)
 {
     openWindows();
     in(":srv 255 me :I have 1 users, 0 services and 0 servers");
     ASSERT_TRUE(server.waitFor("JOIN #Dawnhall\r\n", pump()));
-    // Only the echo of the join, no line for the reply itself.
-    expectWindow(kSystem, withRegistration({"^C4<ts>^C ^C12-> JOIN #Dawnhall"}));
+    expectWindow(kSystem, withRegistration({"^C04<ts>^C ^C2I have 1 users, 0 services and 0 servers",
+                                            "^C04<ts>^C ^C12-> JOIN #Dawnhall"}));
     EXPECT_TRUE(shown("#CHAN").empty());
 }
 
@@ -265,9 +274,17 @@ struct RecordingSettings : ChannelSettingsLink
     Strings modes;
     Strings bans;
     bool isShowing() const override { return showing; }
-    void topicLoaded(const std::string&) override {}
-    void modesLoaded(const std::string& m) override { modes.push_back(text::toUtf8(m)); }
-    void banLoaded(const std::string& mask) override { bans.push_back(text::toUtf8(mask)); }
+    bool topicLoaded(const std::string&, const std::string&) override { return true; }
+    bool modesLoaded(const std::string& channel, const std::string& m) override
+    {
+        modes.push_back(text::toUtf8(channel + " " + m));
+        return true;
+    }
+    bool banLoaded(const std::string& channel, const std::string& mask) override
+    {
+        bans.push_back(text::toUtf8(channel + " " + mask));
+        return true;
+    }
 };
 
 class SettingsReplies : public ServerReplies
@@ -298,14 +315,16 @@ class ModeReplyTable : public SettingsReplies, public ::testing::WithParamInterf
 
 // clang-format off
 const ModeCase kModes[] = {
-    {"TwoLetters",        ":srv 324 me #chan +nt",                "nt"},
-    {"LonePlus",          ":srv 324 me #chan +",                  "q"},
-    {"PlusWithBlanks",    ":srv 324 me #chan +  ",                "q"},
-    {"KeyDropped",        ":srv 324 me #chan +ntk secret",        "ntk"},
-    // Only the last parameter goes: the key stays and its letters count as modes.
-    {"LimitDroppedKeyStays", ":srv 324 me #chan +ntkl secret 10", "ntkl secret"},
-    {"NoPlusAtAll",       ":srv 324 me #chan",                    "me"},
-    {"CyrillicKey",       ":srv 324 me #канал +k ключ",           "k"},
+    {"TwoLetters",        ":srv 324 me #chan +nt",                "#chan nt"},
+    {"LonePlus",          ":srv 324 me #chan +",                  "#chan "},
+    {"PlusWithBlanks",    ":srv 324 me #chan +  ",                "#chan "},
+    {"KeyDropped",        ":srv 324 me #chan +ntk secret",        "#chan ntk"},
+    // The parameters are no modes: a key spelled with mode letters ticks nothing.
+    {"KeyAndLimitDropped", ":srv 324 me #chan +ntkl secret 10",   "#chan ntkl"},
+    {"KeyOfModeLetters",  ":srv 324 me #chan +kl mstcr 5",        "#chan kl"},
+    {"TrailingColon",     ":srv 324 me #chan :+sn",               "#chan sn"},
+    {"NoModesAtAll",      ":srv 324 me #chan",                    "#chan "},
+    {"CyrillicKey",       ":srv 324 me #канал +k ключ",           "#канал k"},
 };
 // clang-format on
 
@@ -327,7 +346,7 @@ TEST_F(SettingsReplies, BanMasksWithAndWithoutSetter)
     in(":srv 367 me #chan *!*@плохой");
     in(":srv 367 me  #chan  nick!*@*  ");
     in(":srv 368 me #chan :End of channel ban list");
-    EXPECT_EQ(dialog.bans, (Strings{"*!*@bad.example", "*!*@плохой", "nick!*@*"}));
+    EXPECT_EQ(dialog.bans, (Strings{"#chan *!*@bad.example", "#chan *!*@плохой", "#chan nick!*@*"}));
     expectNothingShown();
 }
 
@@ -340,7 +359,7 @@ TEST_F(SettingsReplies, NotShowingDropsModesAndBans)
     EXPECT_TRUE(dialog.modes.empty());
     EXPECT_TRUE(dialog.bans.empty());
     // The mode event shows the reply in the channel's window instead.
-    expectWindow("#CHAN", {"^C4<ts>^C ^C14me [ident@127.0.0.1] зашел на #chan^C", "^C4<ts> ^C15Режимы канала +nt^C"});
+    expectWindow("#CHAN", {"^C04<ts>^C ^C14me [ident@127.0.0.1] зашел на #chan^C", "^C04<ts> ^C15Режимы канала +nt^C"});
 }
 
 } // namespace
