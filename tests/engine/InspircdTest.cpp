@@ -3,12 +3,8 @@
 #include "tests/support/Inspircd.h"
 
 #include "engine/TIdAntiFreeze.h"
-#include "engine/TIdIRC.h"
-#include "tests/support/LoopHost.h"
-#include "tools/EventPrinter.h"
+#include "tests/engine/LiveClient.h"
 
-#include <algorithm>
-#include <chrono>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -17,53 +13,6 @@ using namespace morva;
 using namespace morva::test;
 
 namespace {
-
-// One client: an engine with its own event log, and the server time of every message it was told of.
-struct Client
-{
-    Client(LoopHost& host, int port, const std::string& nick) : irc(host)
-    {
-        irc.Host = "127.0.0.1";
-        irc.Port = port;
-        irc.SetNick(nick);
-        irc.Username = nick;
-        irc.RealName = nick + " tester";
-        probe::attachPrinter(irc, [this](const std::string& l) { log.push_back(l); });
-        auto printed = irc.OnMessage;
-        irc.OnMessage = [this, printed](TIdIRC* s, TIdIRCUser* u, TIdIRCChannel* c, const std::string& text) {
-            times.push_back(irc.LineTime());
-            tags.emplace_back(irc.LineTags());
-            printed(s, u, c, text);
-        };
-    }
-    bool has(const std::string& line) const { return std::find(log.begin(), log.end(), line) != log.end(); }
-    bool hasPrefix(const std::string& p) const
-    {
-        return std::any_of(log.begin(), log.end(), [&](const std::string& l) { return l.rfind(p, 0) == 0; });
-    }
-    std::vector<std::string> sent() const
-    {
-        std::vector<std::string> out;
-        for (const auto& l : log)
-            if (l.rfind("OnSend\t", 0) == 0)
-                out.push_back(l.substr(7));
-        return out;
-    }
-    std::string dump() const
-    {
-        std::string s;
-        for (const auto& l : log)
-            s += "  " + l + "\n";
-        return s;
-    }
-    // This engine's record of another user.
-    TIdIRCUser* user(const std::string& nick) { return irc.Users().FindUser(nick); }
-
-    std::vector<std::string> log;
-    std::vector<std::optional<std::int64_t>> times;
-    std::vector<std::string> tags;
-    TIdIRC irc;
-};
 
 const char* const kAccount = "morvauser";
 const char* const kPassword = "s3cret-Pass";
@@ -90,7 +39,7 @@ protected:
     {
         if (s_accountMade)
             return;
-        Client r(host, port(), kAccount);
+        LiveClient r(host, port(), kAccount);
         r.irc.Connect(10);
         ASSERT_TRUE(until([&] { return r.irc.State() == TIdIRCState::Registered; })) << r.dump();
         r.irc.SendPrivmsg("NickServ", std::string("REGISTER ") + kPassword);
@@ -110,19 +59,13 @@ protected:
 std::unique_ptr<Inspircd> Inspircd3::s_server;
 bool Inspircd3::s_accountMade = false;
 
-std::int64_t nowMs()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
 } // namespace
 
-// Of what inspircd's modules offer, the client is granted every capability it asks for; the negotiation comes
-// before the classic lines are answered and ends before the welcome.
+// Of what inspircd's modules offer, the client is granted every capability it asks for, in one request, and ends
+// the negotiation before the welcome.
 TEST_F(Inspircd3, CapNegotiationGrantsTheWantedList)
 {
-    Client a(host, port(), "capper");
+    LiveClient a(host, port(), "capper");
     a.irc.Connect(10);
     ASSERT_TRUE(until([&] { return a.irc.State() == TIdIRCState::Registered; })) << a.dump();
     std::vector<std::string> caps = a.irc.EnabledCaps();
@@ -134,8 +77,9 @@ TEST_F(Inspircd3, CapNegotiationGrantsTheWantedList)
     const std::vector<std::string> sent = a.sent();
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent.front(), "CAP LS 302");
-    const auto end = std::find(sent.begin(), sent.end(), "CAP END");
-    EXPECT_NE(end, sent.end()) << a.dump();
+    const auto capEnd = std::find(a.log.begin(), a.log.end(), "OnSend\tCAP END");
+    const auto welcome = std::find(a.log.begin(), a.log.end(), "OnStateChange\tRegistered");
+    EXPECT_LT(capEnd, welcome) << a.dump();
     EXPECT_EQ(std::count_if(sent.begin(), sent.end(), [](const std::string& l) { return l.rfind("CAP REQ", 0) == 0; }),
               1);
     // No sasl without an account to log in to.
@@ -145,16 +89,16 @@ TEST_F(Inspircd3, CapNegotiationGrantsTheWantedList)
 // A message arrives with the server's time tag; the engine reads it as the line's time.
 TEST_F(Inspircd3, ServerTimeOnAMessage)
 {
-    Client a(host, port(), "teller");
-    Client b(host, port(), "hearer");
+    LiveClient a(host, port(), "teller");
+    LiveClient b(host, port(), "hearer");
     a.irc.Connect(10);
     b.irc.Connect(10);
     ASSERT_TRUE(
         until([&] { return a.irc.State() == TIdIRCState::Registered && b.irc.State() == TIdIRCState::Registered; }));
-    const std::int64_t before = nowMs();
+    const std::int64_t before = wallClockMs();
     a.irc.SendPrivmsg("hearer", "what time is it");
     ASSERT_TRUE(until([&] { return !b.times.empty(); })) << b.dump();
-    const std::int64_t after = nowMs();
+    const std::int64_t after = wallClockMs();
     ASSERT_TRUE(b.times.front().has_value()) << b.tags.front();
     // The server's clock is this machine's; its stamp has millisecond precision.
     EXPECT_GE(*b.times.front(), before - 1000);
@@ -184,7 +128,7 @@ TEST_F(Inspircd3, SaslPlainAgainstTheServices)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Client a(host, port(), "saslnick");
+        LiveClient a(host, port(), "saslnick");
         a.irc.SaslAccount = kAccount;
         a.irc.SaslPassword = c.password;
         a.irc.SaslRequired = c.required;
@@ -211,8 +155,8 @@ TEST_F(Inspircd3, SaslPlainAgainstTheServices)
 TEST_F(Inspircd3, NotificationsReachTheOtherEnginesRecords)
 {
     ensureAccount();
-    Client op(host, port(), "watcher");
-    Client b(host, port(), "subject");
+    LiveClient op(host, port(), "watcher");
+    LiveClient b(host, port(), "subject");
     b.irc.SaslAccount = kAccount;
     b.irc.SaslPassword = kPassword;
     b.irc.RealName = "Subject Person";
@@ -255,7 +199,7 @@ TEST_F(Inspircd3, NotificationsReachTheOtherEnginesRecords)
     // its address.
     op.irc.SendMode("#ircv3", "+ov", "subject subject");
     ASSERT_TRUE(until([&] { return b.hasPrefix("OnVoice\twatcher!"); })) << b.dump();
-    Client late(host, port(), "latecomer");
+    LiveClient late(host, port(), "latecomer");
     late.irc.Connect(10);
     ASSERT_TRUE(until([&] { return late.irc.State() == TIdIRCState::Registered; })) << late.dump();
     late.irc.SendJoin("#ircv3");

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <grp.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sstream>
 #include <thread>
@@ -34,7 +36,25 @@ void removeTree(const std::string& dir)
     std::filesystem::remove_all(dir, ec);
 }
 
-int spawnDaemon(const std::vector<std::string>& argv, const std::string& logFile)
+int unprivilegedUid()
+{
+    if (::geteuid() != 0)
+        return -1;
+    const passwd* pw = ::getpwnam("nobody");
+    return pw ? static_cast<int>(pw->pw_uid) : 65534;
+}
+
+void chownTree(const std::string& dir, int uid)
+{
+    if (uid < 0 || dir.empty())
+        return;
+    std::error_code ec;
+    [[maybe_unused]] int rc = ::chown(dir.c_str(), static_cast<uid_t>(uid), static_cast<gid_t>(uid));
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir, ec))
+        rc = ::lchown(e.path().c_str(), static_cast<uid_t>(uid), static_cast<gid_t>(uid));
+}
+
+int spawnDaemon(const std::vector<std::string>& argv, const std::string& logFile, int runAsUid)
 {
     if (argv.empty())
         return -1;
@@ -46,6 +66,11 @@ int spawnDaemon(const std::vector<std::string>& argv, const std::string& logFile
     if (pid == 0) {
         if (!std::freopen(logFile.c_str(), "w", stdout) || !std::freopen(logFile.c_str(), "a", stderr))
             std::_Exit(126);
+        if (runAsUid >= 0) {
+            const auto id = static_cast<uid_t>(runAsUid);
+            if (::setgroups(0, nullptr) != 0 || ::setresgid(id, id, id) != 0 || ::setresuid(id, id, id) != 0)
+                std::_Exit(125);
+        }
         ::execv(args[0], args.data());
         std::_Exit(127);
     }
