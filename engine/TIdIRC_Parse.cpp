@@ -452,8 +452,12 @@ void TIdIRCParser::quit()
     m_irc.m_channels.Quit(m_user);
 }
 
+// :n!u@h INVITE <nick> <channel>. With invite-notify the server also tells of invitations of others to a channel
+// we are on; those are no invitation of ours (OnRaw has shown the line).
 void TIdIRCParser::invite()
 {
+    if (!isMe(m_t[2]))
+        return;
     if (m_irc.OnInvite)
         m_irc.OnInvite(&m_irc, m_user, p(3));
 }

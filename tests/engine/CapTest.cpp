@@ -216,6 +216,19 @@ TEST_F(Cap, RecordsFollowAwayAccountHostAndNameChanges)
     EXPECT_EQ(joe->RealName(), "Joe Renamed");
 }
 
+// invite-notify tells the members of a channel of an invitation of someone else to it: that is no invitation of
+// ours. The server's own word on an invitation of us stays one.
+TEST_F(Cap, AnInvitationOfSomeoneElseIsNotOurs)
+{
+    connect();
+    irc.InjectLine(":srv 001 me :Welcome");
+    irc.InjectLine(":me!i@h JOIN #c");
+    events.clear();
+    irc.InjectLine(":op!o@h INVITE guest #c");
+    irc.InjectLine(":op!o@h INVITE Me :#c");
+    EXPECT_EQ(only("OnInvite"), std::vector<std::string>{"OnInvite\top!o@h\t#c"});
+}
+
 TEST(MessageTags, ValuesAndTimes)
 {
     struct TagCase

@@ -150,8 +150,8 @@ TEST_F(Inspircd3, SaslPlainAgainstTheServices)
     }
 }
 
-// Two engines on a channel: what the other one learns from extended-join, away-notify, chghost, setname and a
-// names reply with several prefixes per member.
+// Two engines on a channel: what the other one learns from extended-join, away-notify, chghost, setname,
+// invite-notify and a names reply with several prefixes per member.
 TEST_F(Inspircd3, NotificationsReachTheOtherEnginesRecords)
 {
     ensureAccount();
@@ -202,6 +202,13 @@ TEST_F(Inspircd3, NotificationsReachTheOtherEnginesRecords)
     LiveClient late(host, port(), "latecomer");
     late.irc.Connect(10);
     ASSERT_TRUE(until([&] { return late.irc.State() == TIdIRCState::Registered; })) << late.dump();
+
+    // invite-notify: the members hear of the invitation, which is the invited user's alone.
+    b.irc.SendRaw("INVITE latecomer #ircv3");
+    ASSERT_TRUE(until([&] { return late.hasPrefix("OnInvite\tsubject!"); })) << late.dump();
+    ASSERT_TRUE(until([&] { return op.hasPrefix("OnRaw\tsubject!subject@moved.morva.test\tINVITE\t"); })) << op.dump();
+    EXPECT_FALSE(op.hasPrefix("OnInvite\t")) << op.dump();
+
     late.irc.SendJoin("#ircv3");
     ASSERT_TRUE(until([&] { return late.hasPrefix("OnNames\t"); })) << late.dump();
     const std::string names = probe::channelDump(late.irc, "#ircv3");
