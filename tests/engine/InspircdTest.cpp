@@ -150,8 +150,8 @@ TEST_F(Inspircd3, SaslPlainAgainstTheServices)
     }
 }
 
-// Two engines on a channel: what the other one learns from extended-join, away-notify, chghost, setname,
-// invite-notify and a names reply with several prefixes per member.
+// Engines on a channel: what the others learn from extended-join, away-notify, chghost, setname, invite-notify,
+// account-notify and a names reply with several prefixes per member.
 TEST_F(Inspircd3, NotificationsReachTheOtherEnginesRecords)
 {
     ensureAccount();
@@ -216,4 +216,11 @@ TEST_F(Inspircd3, NotificationsReachTheOtherEnginesRecords)
     EXPECT_NE(names.find("\twatcher:1"), std::string::npos) << names;
     ASSERT_NE(late.user("subject"), nullptr);
     EXPECT_EQ(late.user("subject")->Address(), "subject@moved.morva.test");
+
+    // account-notify: a member who logs in after joining is known by the account from then on.
+    ASSERT_TRUE(until([&] { return op.hasPrefix("OnJoin\tlatecomer!"); })) << op.dump();
+    ASSERT_NE(op.user("latecomer"), nullptr);
+    EXPECT_EQ(op.user("latecomer")->Account(), "");
+    late.irc.SendPrivmsg("NickServ", std::string("IDENTIFY ") + kAccount + " " + kPassword);
+    ASSERT_TRUE(until([&] { return op.user("latecomer")->Account() == kAccount; })) << op.dump() << late.dump();
 }
