@@ -553,9 +553,12 @@ void TIdIRCParser::setname()
 
 // --- numerics --------------------------------------------------------------------------------------------------
 
-// :srv 900 <me> <nick!u@h> <account> :You are now logged in as <account>; 903 success; 902, 904-907 failure
+// :srv 900 <me> <nick!u@h> <account> :You are now logged in as <account>; 901 <me> <nick!u@h> :You are now logged
+// out; 903 success; 902, 904-907 failure. 900 and 901 are the word on our own account, account-notify or not.
 void TIdIRCParser::sasl(int code)
 {
+    if ((code == 900 || code == 901) && m_irc.m_myUser)
+        m_irc.m_myUser->SetAccount(code == 900 ? p(4) : std::string());
     if (code == 900)
         m_irc.saslResult(code, p(4));
     else if (code == 902 || (code >= 903 && code <= 907))
