@@ -1,6 +1,7 @@
 // The main window behind a real ZNC in front of a real ngircd: the bouncer plays its channel buffer again on every
 // connect, and after a lost link and the reconnect the window shows each line of it once.
 #include "LiveFormFixture.h"
+#include "engine/IdExceptions.h"
 #include "tests/support/Ngircd.h"
 #include "tests/support/Znc.h"
 
@@ -40,7 +41,11 @@ protected:
     // channels, on the network too.)
     void loseLink()
     {
-        form->IdIRC1.SendRaw("QUIT :link lost");
+        try {
+            form->IdIRC1.SendRaw("QUIT :link lost");
+        } catch (const EIdException&) {
+            // Already closed from the other end: lost all the same.
+        }
         ASSERT_TRUE(until([&] { return form->reconnectPending(); })) << dump("Система");
     }
     // The lines the channel window shows more than once.
