@@ -452,8 +452,12 @@ void TIdIRCParser::quit()
     m_irc.m_channels.Quit(m_user);
 }
 
+// :n!u@h INVITE <nick> <channel>. With invite-notify the server also tells of invitations of others to a channel
+// we are on; those are no invitation of ours (OnRaw has shown the line).
 void TIdIRCParser::invite()
 {
+    if (!isMe(m_t[2]))
+        return;
     if (m_irc.OnInvite)
         m_irc.OnInvite(&m_irc, m_user, p(3));
 }
@@ -549,9 +553,12 @@ void TIdIRCParser::setname()
 
 // --- numerics --------------------------------------------------------------------------------------------------
 
-// :srv 900 <me> <nick!u@h> <account> :You are now logged in as <account>; 903 success; 902, 904-907 failure
+// :srv 900 <me> <nick!u@h> <account> :You are now logged in as <account>; 901 <me> <nick!u@h> :You are now logged
+// out; 903 success; 902, 904-907 failure. 900 and 901 are the word on our own account, account-notify or not.
 void TIdIRCParser::sasl(int code)
 {
+    if ((code == 900 || code == 901) && m_irc.m_myUser)
+        m_irc.m_myUser->SetAccount(code == 900 ? p(4) : std::string());
     if (code == 900)
         m_irc.saslResult(code, p(4));
     else if (code == 902 || (code >= 903 && code <= 907))

@@ -213,6 +213,32 @@ TEST_F(Cap, RecordsFollowAwayAccountHostAndNameChanges)
     EXPECT_EQ(joe->RealName(), "Joe Renamed");
 }
 
+// The login's numerics are the word on our own account, with or without account-notify: 900 names it, 901 ends it.
+TEST_F(Cap, LoggedInAndOutNumericsSetTheOwnAccount)
+{
+    connect();
+    irc.InjectLine(":srv 900 me me!i@h acct :You are now logged in as acct");
+    ASSERT_NE(irc.MyUser(), nullptr);
+    EXPECT_EQ(irc.MyUser()->Account(), "acct");
+    irc.InjectLine(":srv 001 me :Welcome");
+    EXPECT_EQ(irc.MyUser()->Account(), "acct");
+    irc.InjectLine(":srv 901 me me!i@h :You are now logged out");
+    EXPECT_EQ(irc.MyUser()->Account(), "");
+}
+
+// invite-notify tells the members of a channel of an invitation of someone else to it: that is no invitation of
+// ours. The server's own word on an invitation of us stays one.
+TEST_F(Cap, AnInvitationOfSomeoneElseIsNotOurs)
+{
+    connect();
+    irc.InjectLine(":srv 001 me :Welcome");
+    irc.InjectLine(":me!i@h JOIN #c");
+    events.clear();
+    irc.InjectLine(":op!o@h INVITE guest #c");
+    irc.InjectLine(":op!o@h INVITE Me :#c");
+    EXPECT_EQ(only("OnInvite"), std::vector<std::string>{"OnInvite\top!o@h\t#c"});
+}
+
 TEST(MessageTags, ValuesAndTimes)
 {
     struct TagCase

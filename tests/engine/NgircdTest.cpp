@@ -183,3 +183,23 @@ TEST_F(Ngircd2, NickInUseFallsBackToTheAlternative)
     EXPECT_EQ(b.irc.Nick(), "spare");
     EXPECT_TRUE(b.hasPrefix("OnError\t!irc.dawnhall.test\t433\t"));
 }
+
+// ngircd offers a short capability list of its own: the client asks for what it uses of it and ends the
+// negotiation, and the classic registration lines after the CAP line are the ones a server without CAP gets.
+TEST_F(Ngircd2, CapLineFirstThenTheClassicRegistrationUnchanged)
+{
+    Client a(host, server.port(), "capless");
+    a.irc.Connect(10);
+    ASSERT_TRUE(until([&] { return a.irc.State() == TIdIRCState::Registered; })) << a.dump();
+    std::vector<std::string> sent;
+    for (const std::string& l : a.log)
+        if (l.rfind("OnSend\t", 0) == 0 && sent.size() < 5)
+            sent.push_back(l.substr(7));
+    const std::vector<std::string> expected = {
+        "CAP LS 302", "NICK capless", "USER capless 127.0.0.1 127.0.0.1 :capless tester", "CAP REQ :multi-prefix",
+        "CAP END",
+    };
+    EXPECT_EQ(sent, expected) << a.dump();
+    EXPECT_EQ(a.irc.EnabledCaps(), std::vector<std::string>{"multi-prefix"});
+    EXPECT_TRUE(a.hasPrefix("OnSystem\t!irc.dawnhall.test\t1\tWELCOME\tcapless :")) << a.dump();
+}

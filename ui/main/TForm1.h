@@ -332,6 +332,9 @@ private:
     void setLeaving(const std::string& channel, bool on);
     // Appends line to the window of that name, creating it; an empty name and a channel being left show nothing.
     void showIn(const std::string& window, std::string_view line);
+    // The same for a line of the window's own about the connection, said now whatever line is being handled: it
+    // is never taken for a bouncer's playback.
+    void showOwnNote(const std::string& window, std::string_view line);
     // Registry position of the text view of the tab at page, or -1.
     int viewOfPage(int page) const;
     // Renames in place, in the nick list at registry position list, every present form of oldNick to the same
@@ -339,8 +342,10 @@ private:
     void renameNickForms(int list, int view, const std::string& oldNick, const std::string& newNick,
                          std::string_view line);
     bool channelSettingsShowing() const;
-    // The current local time as the lines show it, built once a second.
+    // The time stamp of the line being handled: its server time when it carries one, otherwise the local time.
     const std::string& timeStamp();
+    // The current local time as the lines show it, built once a second.
+    const std::string& localTimeStamp();
 
     Host& m_host;
     SkinManager& m_skins;

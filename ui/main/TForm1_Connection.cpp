@@ -328,7 +328,8 @@ void TForm1::reconnectTimeout()
 }
 
 // Registered again after a loss: every channel whose tab is still open is joined again, with its key when known,
-// and its window marks the moment.
+// and its window marks the moment (now, not the time of the reply being handled, which a bouncer plays back with
+// the time of its own registration).
 void TForm1::rejoinChannels()
 {
     m_rejoinDue = false;
@@ -348,7 +349,7 @@ void TForm1::rejoinChannels()
     joined.push_back(m_connection.autoJoin);
     for (const std::string& name : joined) {
         if (m_registry.IndexOf(text::upper(name), WindowRegistry::Kind::View) >= 0)
-            showIn(text::upper(name), cat({kHead, timeStamp(), kAlert, connectionWords().reconnected}));
+            showOwnNote(text::upper(name), cat({kHead, localTimeStamp(), kAlert, connectionWords().reconnected}));
     }
     m_rejoinKeys.clear();
 }

@@ -97,6 +97,11 @@ const std::string& TForm1::timeStamp()
             at.date() == QDate::currentDate() ? QStringLiteral("hh:mm:ss") : QStringLiteral("dd.MM.yyyy hh:mm:ss")));
         return m_taggedStamp;
     }
+    return localTimeStamp();
+}
+
+const std::string& TForm1::localTimeStamp()
+{
     // The local time costs a look at the time zone file each time it is asked for; the seconds of the system
     // clock do not, so the text is made again only when they change.
     const auto second =
@@ -128,6 +133,11 @@ void TForm1::showIn(const std::string& window, std::string_view line)
         if (seen.size() > 512)
             seen.pop_front();
     }
+    AppendLine(memoAt(FindMemo(window)), line);
+}
+
+void TForm1::showOwnNote(const std::string& window, std::string_view line)
+{
     AppendLine(memoAt(FindMemo(window)), line);
 }
 

@@ -330,6 +330,32 @@ TEST_F(MessageEvents, ServerTimeStampsTheLineAndAPlaybackIsNotShownTwice)
     EXPECT_EQ(lines[5], "<ts> <bob> no tag"); // without a time, a repeated line is just said twice
 }
 
+// The note of a reconnect is the window's own and said now: a bouncer answers every registration with the same
+// replayed welcome (the same server time), and the note still comes once per reconnect, with the local time.
+TEST_F(MessageEvents, ReconnectNoteIsNotTakenForAPlayback)
+{
+    TForm1::ConnectionSettings c;
+    c.host = "127.0.0.1";
+    c.port = server.port();
+    c.nick = "me";
+    form->setConnectionSettings(c);
+    form->reconnectFirstDelay = 1;
+    form->reconnectMaxDelay = 1;
+    in(":me!ident@127.0.0.1 JOIN :#chan");
+    for (int i = 0; i < 2; ++i) {
+        const int before = server.connections();
+        server.closeClient();
+        for (int waited = 0; waited < 5000 && server.connections() == before; waited += 20)
+            QTest::qWait(20);
+        ASSERT_GT(server.connections(), before);
+        ASSERT_TRUE(server.waitFor(" :MORVA USER\r\n", pump()));
+        in("@time=2025-03-04T05:06:07.000Z :srv 255 me :I have 1 clients and 0 servers");
+    }
+    const std::string note = "Переподключено, снова вход на канал";
+    const Strings lines = shown("#CHAN");
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "<ts> " + note), 2) << dump("#CHAN");
+}
+
 // The login's credentials never reach the screen (nor so the log); the server's refusal of CAP itself is no
 // error of the user's.
 TEST_F(MessageEvents, LoginLinesAreMaskedAndCapRefusalIsQuiet)

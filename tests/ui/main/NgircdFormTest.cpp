@@ -1,20 +1,15 @@
 // The main window on a real ngircd, with a second engine as the other user: the auto-join, messages both ways, an
 // action, a private message, a nick change, operator given and taken, a kick and a quit, each checked in the
 // windows and the nick list.
-#include "TrafficFixture.h"
+#include "LiveFormFixture.h"
 #include "tests/support/Ngircd.h"
-
-#include <algorithm>
-#include <functional>
-
-#include <QElapsedTimer>
 
 namespace morva::test {
 namespace {
 
 using Strings = std::vector<std::string>;
 
-class NgircdForm : public FormFixture
+class NgircdForm : public LiveFormFixture
 {
 protected:
     void SetUp() override
@@ -25,56 +20,6 @@ protected:
         ASSERT_TRUE(server.ok()) << "ngircd did not start";
     }
 
-    // Waits (running the event loop) until pred holds; false after ms.
-    static bool until(const std::function<bool()>& pred, int ms = 5000)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!pred()) {
-            if (t.elapsed() > ms)
-                return false;
-            QTest::qWait(10);
-        }
-        return true;
-    }
-
-    TIRCMemo* view(std::string_view utf8Name) const
-    {
-        const WindowRegistry& r = form->registry();
-        return r.viewAt(r.IndexOf(text::fromUtf8(utf8Name), WindowRegistry::Kind::View));
-    }
-    Strings shown(std::string_view utf8Name) const
-    {
-        Strings out;
-        const TIRCMemo* v = view(utf8Name);
-        for (int i = 0; v && i < v->lineCount(); ++i)
-            out.push_back(text::toUtf8(v->lineText(i)).substr(std::min<std::size_t>(9, v->lineText(i).size())));
-        return out;
-    }
-    bool shows(std::string_view utf8Name, const std::string& line) const
-    {
-        const Strings s = shown(utf8Name);
-        return std::find(s.begin(), s.end(), line) != s.end();
-    }
-    Strings entries(std::string_view utf8Name) const
-    {
-        Strings out;
-        const WindowRegistry& r = form->registry();
-        if (const NickList* l = r.listAt(r.IndexOf(text::fromUtf8(utf8Name) + "_List", WindowRegistry::Kind::List)))
-            for (const std::string& e : l->entries())
-                out.push_back(text::toUtf8(e));
-        return out;
-    }
-    bool showsStart(std::string_view utf8Name, const std::string& start) const
-    {
-        const Strings s = shown(utf8Name);
-        return std::any_of(s.begin(), s.end(), [&](const std::string& l) { return l.rfind(start, 0) == 0; });
-    }
-    int count(std::string_view utf8Name, const std::string& line) const
-    {
-        const Strings s = shown(utf8Name);
-        return static_cast<int>(std::count(s.begin(), s.end(), line));
-    }
     // Connects as alice with the stored-settings path the connect button takes, and waits for the auto-join.
     void connectAlice()
     {
@@ -89,13 +34,6 @@ protected:
         form->setConnectionSettings(c);
         form->ToolButton1Click();
         ASSERT_TRUE(until([&] { return entries("#DAWNHALL") == Strings{"@alice"}; })) << dump("Система");
-    }
-    std::string dump(std::string_view utf8Name) const
-    {
-        std::string s;
-        for (const std::string& l : shown(utf8Name))
-            s += "  " + l + "\n";
-        return s;
     }
 
     Ngircd server;
