@@ -92,6 +92,18 @@ class OpenSslSession final : public Session
 public:
     explicit OpenSslSession(const Options& o)
     {
+        // A constructor that throws runs no destructor: what was made so far goes here.
+        try {
+            init(o);
+        } catch (...) {
+            SSL_free(m_ssl);
+            SSL_CTX_free(m_ctx);
+            throw;
+        }
+    }
+
+    void init(const Options& o)
+    {
         m_ctx = SSL_CTX_new(TLS_client_method());
         if (!m_ctx)
             throw EIdTlsError(openSslError("TLS is not available."));

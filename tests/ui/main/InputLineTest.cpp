@@ -197,7 +197,7 @@ TEST_P(KeyTable, ChangesTheLine)
     form->sEdit1->setText(QStringLiteral("ab"));
     // The caret at the start: the edit field's own Ctrl+K and Ctrl+U would delete there.
     form->sEdit1->setCursorPosition(0);
-    if (c.key >= 0x400) {
+    if (c.key >= 0x400 && c.key <= 0xffff) {
         // QTest knows Latin keys only; a Cyrillic letter goes as the window system sends it.
         QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers, QString(QChar(c.key).toLower()));
         QApplication::sendEvent(form->sEdit1, &press);
