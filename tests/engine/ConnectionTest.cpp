@@ -436,23 +436,23 @@ TEST_F(Connection, AServerThatStopsReadingEndsTheLinkInsteadOfBlockingTheWrites)
 TEST_F(Connection, AServerThatRefusesEveryNickGetsABoundedNumberOfTries)
 {
     connect();
-    std::string last = "me";
-    for (int i = 0; i < 10; ++i) {
-        server.send(":srv 433 * " + last + " :Nickname is already in use\r\n");
-        host.runFor(30);
+    const auto nickLines = [&] {
+        std::vector<std::string> out;
         const std::string all = server.received();
-        const std::size_t at = all.rfind("NICK ");
-        const std::string nick = all.substr(at + 5, all.find("\r\n", at) - at - 5);
-        if (nick == last)
+        for (std::size_t at = all.find("NICK "); at != std::string::npos; at = all.find("NICK ", at + 1))
+            out.push_back(all.substr(at + 5, all.find("\r\n", at) - at - 5));
+        return out;
+    };
+    // Each refusal is answered by the next nick; once none comes within a second, the retry has stopped.
+    for (int i = 0; i < 10; ++i) {
+        const std::vector<std::string> before = nickLines();
+        server.send(":srv 433 * " + before.back() + " :Nickname is already in use\r\n");
+        if (!host.runUntil([&] { return nickLines().size() > before.size(); }, 1000))
             break;
-        last = nick;
     }
-    host.runFor(50);
-    const std::string all = server.received();
-    int nicks = 0;
-    for (std::size_t at = all.find("NICK "); at != std::string::npos; at = all.find("NICK ", at + 1))
-        ++nicks;
-    EXPECT_EQ(nicks, 6) << all;
+    const std::vector<std::string> expected = {"me", "me_", "me__", "me1", "me2", "me3"};
+    EXPECT_EQ(nickLines(), expected) << server.received();
+    ASSERT_TRUE(host.runUntil([&] { return !only("OnNote").empty(); }));
     const std::vector<std::string> note = {"OnNote\tNicksRefused\tme3"};
     EXPECT_EQ(only("OnNote"), note) << dump();
     EXPECT_TRUE(irc.Connected());
