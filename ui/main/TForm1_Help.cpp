@@ -9,9 +9,10 @@
 #include <QUrl>
 
 #ifdef Q_OS_WIN
+// clang-format off
+#include <windows.h> // before the shell's header, which needs its types
 #include <shellapi.h>
-
-#include <windows.h>
+// clang-format on
 #endif
 
 namespace morva {
