@@ -110,10 +110,9 @@ echo "a typed line reached the second party"
 mkdir -p build/windows
 import -window root build/windows/wine-main.png
 
-# Closing writes the lists beside the program and the geometry into the registry.
-wid=$(xdotool search --name '^MORVA$' | head -1)
-[ -n "$wid" ] || fail "no MORVA window"
-xdotool windowclose "$wid" 2>/dev/null || xdotool key --window "$wid" alt+F4
+# Closing writes the lists beside the program and the geometry into the registry. wine's taskkill asks the
+# program's windows to close, as the desktop's close button does.
+wine taskkill /im MORVA.exe >/dev/null 2>&1 </dev/null || true
 until_ok 30 test -f "$WINEPREFIX/drive_c/MORVA/ign.txt" || fail "no ign.txt beside MORVA.exe"
 [ -f "$WINEPREFIX/drive_c/MORVA/Aliases.txt" ] || fail "no Aliases.txt beside MORVA.exe"
 until_ok 20 sh -c "wine reg query '$key' /v psw 2>/dev/null </dev/null | grep -q psw" || fail "no geometry in the registry"
