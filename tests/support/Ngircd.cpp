@@ -1,6 +1,7 @@
 // A real ngircd on a free loopback port.
 #include "tests/support/Ngircd.h"
 
+#include "tests/support/Daemon.h"
 #include "tests/support/FakeServer.h"
 
 #include <chrono>
@@ -25,18 +26,6 @@ static const char* binary()
 bool Ngircd::available()
 {
     return binary() != nullptr;
-}
-
-static bool accepting(int port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(static_cast<std::uint16_t>(port));
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
-    ::close(fd);
-    return ok;
 }
 
 Ngircd::Ngircd()
@@ -80,7 +69,7 @@ bool Ngircd::start()
     }
     m_pid = pid;
     for (int i = 0; i < 100 && !m_ok; ++i) {
-        m_ok = accepting(m_port);
+        m_ok = portAccepting(m_port);
         if (!m_ok)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -90,31 +79,14 @@ bool Ngircd::start()
 Ngircd::~Ngircd()
 {
     stop();
-    if (!m_dir.empty()) {
-        const std::string cmd = "rm -rf '" + m_dir + "'";
-        [[maybe_unused]] int rc = std::system(cmd.c_str());
-    }
+    if (!m_dir.empty())
+        removeTree(m_dir);
 }
 
 void Ngircd::stop()
 {
     m_ok = false;
-    if (m_pid > 0) {
-        ::kill(m_pid, SIGTERM);
-        int status = 0;
-        for (int i = 0; i < 100; ++i) {
-            if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
-                m_pid = -1;
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, &status, 0);
-        }
-        m_pid = -1;
-    }
+    stopDaemon(m_pid);
 }
 
 } // namespace morva::test
