@@ -1,8 +1,7 @@
-// Windows-1251 code page tables and case rules.
+// Windows-1251 code page tables and the wire's encodings.
 #include "text/Cp1251.h"
 
 #include <array>
-#include <cstdint>
 
 namespace morva::text {
 namespace {
@@ -19,46 +18,22 @@ constexpr std::array<char16_t, 128> kHigh = {
     0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447, 0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,
 };
 
-// Upper/lower pairs outside the two regular ranges (A-Z, and А-Я with а-я at +0x20).
-constexpr std::array<std::pair<unsigned char, unsigned char>, 15> kPairs = {{
-    {0x80, 0x90}, {0x81, 0x83}, {0x8A, 0x9A}, {0x8C, 0x9C}, {0x8D, 0x9D}, {0x8E, 0x9E}, {0x8F, 0x9F},
-    {0xA1, 0xA2}, {0xA3, 0xBC}, {0xA5, 0xB4}, {0xA8, 0xB8}, {0xAA, 0xBA}, {0xAF, 0xBF}, {0xB2, 0xB3},
-    {0xBD, 0xBE},
-}};
 // clang-format on
 
-struct Tables
+struct Back
 {
-    std::array<unsigned char, 256> up{};
-    std::array<unsigned char, 256> low{};
-    std::array<unsigned char, 0x2200> back{}; // code point -> byte, 0 where none (except U+0000 itself)
+    std::array<unsigned char, 0x2200> byte{}; // code point -> byte, 0 where none (except U+0000 itself)
 
-    constexpr Tables()
+    constexpr Back()
     {
-        for (int i = 0; i < 256; ++i) {
-            up[i] = static_cast<unsigned char>(i);
-            low[i] = static_cast<unsigned char>(i);
-        }
-        for (int c = 'a'; c <= 'z'; ++c) {
-            up[c] = static_cast<unsigned char>(c - 32);
-            low[c - 32] = static_cast<unsigned char>(c);
-        }
-        for (int c = 0xE0; c <= 0xFF; ++c) {
-            up[c] = static_cast<unsigned char>(c - 32);
-            low[c - 32] = static_cast<unsigned char>(c);
-        }
-        for (auto [u, l] : kPairs) {
-            up[l] = u;
-            low[u] = l;
-        }
         for (int i = 0; i < 128; ++i)
-            back[i] = static_cast<unsigned char>(i);
+            byte[i] = static_cast<unsigned char>(i);
         for (int i = 0; i < 128; ++i)
-            back[kHigh[i]] = static_cast<unsigned char>(0x80 + i);
+            byte[kHigh[i]] = static_cast<unsigned char>(0x80 + i);
     }
 };
 
-constexpr Tables kTables;
+constexpr Back kBack;
 
 } // namespace
 
@@ -67,219 +42,103 @@ char32_t toUnicode(unsigned char byte)
     return byte < 0x80 ? char32_t(byte) : char32_t(kHigh[byte - 0x80]);
 }
 
+bool inCp1251(char32_t cp)
+{
+    return cp < 0x80 || (cp < kBack.byte.size() && kBack.byte[cp] != 0);
+}
+
 unsigned char fromUnicode(char32_t cp)
 {
-    if (cp < 0x80)
-        return static_cast<unsigned char>(cp);
-    if (cp < kTables.back.size() && kTables.back[cp] != 0)
-        return kTables.back[cp];
-    return '?';
+    return inCp1251(cp) ? kBack.byte[cp] : '?';
 }
 
-std::u16string toUtf16(std::string_view s)
-{
-    std::u16string out;
-    out.resize(s.size());
-    for (std::size_t i = 0; i < s.size(); ++i)
-        out[i] = static_cast<char16_t>(toUnicode(static_cast<unsigned char>(s[i])));
-    return out;
-}
-
-std::string fromUtf16(std::u16string_view s)
+std::string cp1251ToUtf8(std::string_view bytes)
 {
     std::string out;
-    out.reserve(s.size());
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        char32_t cp = s[i];
-        if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
-            ++i;
-        }
-        out.push_back(static_cast<char>(fromUnicode(cp)));
+    out.reserve(bytes.size() * 2);
+    for (unsigned char b : bytes) {
+        if (b < 0x80)
+            out.push_back(static_cast<char>(b));
+        else
+            appendUtf8(out, toUnicode(b));
     }
     return out;
 }
 
-std::string toUtf8(std::string_view s)
+std::string utf8ToCp1251(std::string_view utf8)
 {
     std::string out;
-    out.reserve(s.size() * 2);
-    for (unsigned char b : s) {
-        char32_t cp = toUnicode(b);
-        if (cp < 0x80) {
-            out.push_back(static_cast<char>(cp));
-        } else if (cp < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        }
-    }
-    return out;
-}
-
-std::string fromUtf8(std::string_view s)
-{
-    std::string out;
-    out.reserve(s.size());
-    std::size_t i = 0;
-    while (i < s.size()) {
-        unsigned char b = static_cast<unsigned char>(s[i]);
-        char32_t cp;
-        std::size_t len;
+    out.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();) {
+        const unsigned char b = static_cast<unsigned char>(utf8[i]);
         if (b < 0x80) {
-            cp = b;
-            len = 1;
-        } else if ((b & 0xE0) == 0xC0) {
-            cp = b & 0x1F;
-            len = 2;
-        } else if ((b & 0xF0) == 0xE0) {
-            cp = b & 0x0F;
-            len = 3;
-        } else if ((b & 0xF8) == 0xF0) {
-            cp = b & 0x07;
-            len = 4;
-        } else {
-            out.push_back('?');
+            out.push_back(static_cast<char>(b));
             ++i;
             continue;
         }
-        if (i + len > s.size()) {
-            out.push_back('?');
-            break;
-        }
-        bool ok = true;
-        for (std::size_t k = 1; k < len; ++k) {
-            unsigned char c = static_cast<unsigned char>(s[i + k]);
-            if ((c & 0xC0) != 0x80) {
-                ok = false;
-                break;
-            }
-            cp = (cp << 6) | (c & 0x3F);
-        }
-        if (!ok) {
-            out.push_back('?');
+        out.push_back(static_cast<char>(fromUnicode(nextCodePoint(utf8, i))));
+    }
+    return out;
+}
+
+bool fitsCp1251(std::string_view utf8)
+{
+    for (std::size_t i = 0; i < utf8.size();) {
+        if (static_cast<unsigned char>(utf8[i]) < 0x80) {
             ++i;
             continue;
         }
-        out.push_back(static_cast<char>(fromUnicode(cp)));
-        i += len;
-    }
-    return out;
-}
-
-unsigned char upperByte(unsigned char c)
-{
-    return kTables.up[c];
-}
-
-unsigned char lowerByte(unsigned char c)
-{
-    return kTables.low[c];
-}
-
-std::string upper(std::string_view s)
-{
-    std::string out(s);
-    for (char& c : out)
-        c = static_cast<char>(kTables.up[static_cast<unsigned char>(c)]);
-    return out;
-}
-
-std::string lower(std::string_view s)
-{
-    std::string out(s);
-    for (char& c : out)
-        c = static_cast<char>(kTables.low[static_cast<unsigned char>(c)]);
-    return out;
-}
-
-int compareText(std::string_view a, std::string_view b)
-{
-    const std::size_t n = a.size() < b.size() ? a.size() : b.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        const int x = kTables.low[static_cast<unsigned char>(a[i])];
-        const int y = kTables.low[static_cast<unsigned char>(b[i])];
-        if (x != y)
-            return x - y;
-    }
-    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
-}
-
-bool sameText(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (kTables.low[static_cast<unsigned char>(a[i])] != kTables.low[static_cast<unsigned char>(b[i])])
+        if (!inCp1251(nextCodePoint(utf8, i)))
             return false;
+    }
     return true;
 }
 
-std::size_t findText(std::string_view hay, std::string_view needle, std::size_t from)
+const char* encodingName(WireEncoding e)
 {
-    if (needle.size() > hay.size())
-        return std::string_view::npos;
-    for (std::size_t i = from; i + needle.size() <= hay.size(); ++i)
-        if (sameText(hay.substr(i, needle.size()), needle))
-            return i;
-    return std::string_view::npos;
-}
-
-std::size_t CaseBlindHash::operator()(std::string_view s) const noexcept
-{
-    // FNV-1a over the lower-case bytes.
-    std::uint64_t h = 1469598103934665603ull;
-    for (unsigned char c : s) {
-        h ^= kTables.low[c];
-        h *= 1099511628211ull;
+    switch (e) {
+    case WireEncoding::Utf8: return "UTF-8";
+    case WireEncoding::Cp1251: return "Windows-1251";
+    case WireEncoding::Auto: break;
     }
-    return static_cast<std::size_t>(h);
+    return "Auto";
 }
 
-CaseMapping caseMappingNamed(std::string_view name)
+std::optional<WireEncoding> encodingNamed(std::string_view name)
 {
-    if (name == "ascii")
-        return CaseMapping::Ascii;
-    if (name == "strict-rfc1459")
-        return CaseMapping::StrictRfc1459;
-    return CaseMapping::Rfc1459;
+    std::string n;
+    for (char c : name)
+        if (c != '-' && c != '_' && c != ' ')
+            n.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c);
+    if (n == "auto" || sameText(name, "Авто"))
+        return WireEncoding::Auto;
+    if (n == "utf8")
+        return WireEncoding::Utf8;
+    if (n == "windows1251" || n == "cp1251")
+        return WireEncoding::Cp1251;
+    return std::nullopt;
 }
 
-unsigned char foldNickByte(unsigned char c, CaseMapping m)
+std::string_view decodeLine(std::string_view bytes, WireEncoding e, std::string& scratch)
 {
-    if (m != CaseMapping::Ascii) {
-        switch (c) {
-        case '[': return '{';
-        case ']': return '}';
-        case '\\': return '|';
-        case '~': return m == CaseMapping::Rfc1459 ? '^' : '~';
-        default: break;
-        }
-    }
-    return kTables.low[c];
+    if (isAscii(bytes))
+        return bytes;
+    if (e != WireEncoding::Cp1251 && isValidUtf8(bytes))
+        return bytes;
+    scratch = cp1251ToUtf8(bytes);
+    return scratch;
 }
 
-bool sameNick(std::string_view a, std::string_view b, CaseMapping m)
+std::string encodeLine(std::string_view utf8, WireEncoding e)
 {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (foldNickByte(static_cast<unsigned char>(a[i]), m) != foldNickByte(static_cast<unsigned char>(b[i]), m))
-            return false;
-    return true;
+    if (e == WireEncoding::Cp1251 && !isAscii(utf8))
+        return utf8ToCp1251(utf8);
+    return std::string(utf8);
 }
 
-std::size_t NickHash::operator()(std::string_view s) const noexcept
+std::size_t wireLength(std::string_view utf8, WireEncoding e)
 {
-    std::uint64_t h = 1469598103934665603ull;
-    for (unsigned char c : s) {
-        h ^= foldNickByte(c, CaseMapping::Rfc1459);
-        h *= 1099511628211ull;
-    }
-    return static_cast<std::size_t>(h);
+    return e == WireEncoding::Cp1251 ? charCount(utf8) : utf8.size();
 }
 
 } // namespace morva::text

@@ -1,7 +1,7 @@
-// The one place where Windows-1251 text meets QString; included only by code that touches a widget.
+// The one place where the program's text (UTF-8) meets QString; included only by code that touches a widget.
 #pragma once
 
-#include "text/Cp1251.h"
+#include "text/Unicode.h"
 
 #include <string>
 #include <string_view>
@@ -10,9 +10,11 @@
 
 namespace morva::text {
 
-inline QString toQString(std::string_view cp1251)
+inline QString toQString(std::string_view utf8)
 {
-    const std::u16string u = toUtf16(cp1251);
+    if (isAscii(utf8))
+        return QString::fromLatin1(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    const std::u16string u = toUtf16(utf8);
     return QString::fromUtf16(u.data(), static_cast<qsizetype>(u.size()));
 }
 

@@ -31,7 +31,7 @@ struct Party
         irc.Username = nick;
         irc.RealName = nick;
         irc.OnRaw = [this](TIdIRC*, TIdIRCUser* user, const std::string& command, const std::string& content, bool&) {
-            heard.push_back((user ? user->Nick() : std::string("?")) + " " + command + " " + text::toUtf8(content));
+            heard.push_back((user ? user->Nick() : std::string("?")) + " " + command + " " + std::string(content));
         };
         irc.Connect(10);
     }

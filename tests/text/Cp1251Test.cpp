@@ -1,17 +1,20 @@
-// Windows-1251 conversion and case rules.
+// The Windows-1251 code page and the wire's encodings.
 #include "text/Cp1251.h"
 
 #include <gtest/gtest.h>
 
 using namespace morva::text;
 
-TEST(Cp1251, EveryDefinedByteRoundTripsThroughUtf16AndUtf8)
+TEST(Cp1251, EveryByteRoundTripsThroughUtf8)
 {
     std::string all;
     for (int b = 1; b < 256; ++b)
         all.push_back(static_cast<char>(b));
-    EXPECT_EQ(fromUtf16(toUtf16(all)), all);
-    EXPECT_EQ(fromUtf8(toUtf8(all)), all);
+    const std::string utf8 = cp1251ToUtf8(all);
+    EXPECT_TRUE(isValidUtf8(utf8));
+    EXPECT_TRUE(fitsCp1251(utf8));
+    EXPECT_EQ(utf8ToCp1251(utf8), all);
+    EXPECT_EQ(fromUtf16(toUtf16(utf8)), utf8);
 }
 
 TEST(Cp1251, CodePoints)
@@ -31,52 +34,70 @@ TEST(Cp1251, CodePoints)
         EXPECT_EQ(fromUnicode(c.cp), c.byte) << int(c.byte);
     }
     EXPECT_EQ(fromUnicode(0x4E2D), '?'); // a CJK ideograph has no byte
-    EXPECT_EQ(fromUtf8("\xF0\x9F\x98\x80"), "?");
-    EXPECT_EQ(fromUtf8("\xD0\x9F\xD1\x80\xD0\xB8"), "\xCF\xF0\xE8"); // При
+    EXPECT_FALSE(fitsCp1251("Привет 😀"));
+    EXPECT_FALSE(fitsCp1251("Қазақ"));
+    EXPECT_EQ(utf8ToCp1251("При 😀 ẞ"), "\xCF\xF0\xE8 ? ?");
 }
 
-TEST(Cp1251, CaseRules)
+// One received line through each of the wire's encodings, as the engine sees it afterwards.
+struct DecodeCase
 {
-    struct Case
-    {
-        const char* upper;
-        const char* lower;
-    };
-    // clang-format off
-    const Case cases[] = {
-        {"ABCZ", "abcz"},
-        {"\xC0\xC1\xDF", "\xE0\xE1\xFF"},  // А Б Я
-        {"\xA8", "\xB8"},                  // Ё ё
-        {"\xA1", "\xA2"},                  // Ў ў
-        {"\xAA", "\xBA"},                  // Є є
-        {"\xB2", "\xB3"},                  // І і
-        {"\xAF", "\xBF"},                  // Ї ї
-        {"\xA5", "\xB4"},                  // Ґ ґ
-        {"\x80\x81\x8A\x8C\x8D\x8E\x8F", "\x90\x83\x9A\x9C\x9D\x9E\x9F"},
-        {"\xA3\xBD", "\xBC\xBE"},          // Ј Ѕ
-        {"123 #[]\xB5\xB9", "123 #[]\xB5\xB9"}, // no case
-    };
-    // clang-format on
-    for (const Case& c : cases) {
-        EXPECT_EQ(upper(c.lower), c.upper);
-        EXPECT_EQ(lower(c.upper), c.lower);
-        EXPECT_TRUE(sameText(c.upper, c.lower));
-        EXPECT_EQ(compareText(c.upper, c.lower), 0);
-    }
+    const char* name;
+    std::string_view wire;
+    const char* autoText;   // Auto, and UTF-8: a line that is not UTF-8 is read as Windows-1251
+    const char* cp1251Text; // Windows-1251
+};
+
+// clang-format off
+const DecodeCase kDecodeCases[] = {
+    {"Ascii",          "PRIVMSG #a :hello",                          "PRIVMSG #a :hello",                "PRIVMSG #a :hello"},
+    {"Utf8Cyrillic",   "PRIVMSG #a :\xD0\x9F\xD1\x80\xD0\xB8",       "PRIVMSG #a :При",                  "PRIVMSG #a :РџСЂРё"},
+    {"Cp1251Cyrillic", "PRIVMSG #a :\xCF\xF0\xE8\xE2\xE5\xF2",       "PRIVMSG #a :Привет",               "PRIVMSG #a :Привет"},
+    // Both in one line: not valid UTF-8, so the whole line is the 8-bit one.
+    {"Mixed",          "PRIVMSG #a :\xD0\x9F \xCF",                  "PRIVMSG #a :Рџ П",                  "PRIVMSG #a :Рџ П"},
+    {"Emoji",          "PRIVMSG #a :\xF0\x9F\x98\x80!",              "PRIVMSG #a :😀!",                  "PRIVMSG #a :рџ\xC2\x98Ђ!"},
+    {"Invalid",        "PRIVMSG #a :\xC0\xAF x",                     "PRIVMSG #a :АЇ x",                 "PRIVMSG #a :АЇ x"},
+    {"CutInCharacter", "PRIVMSG #a :\xD0\x9F\xD1",                   "PRIVMSG #a :РџС",                  "PRIVMSG #a :РџС"},
+    {"Surrogate",      "PRIVMSG #a :\xED\xA0\x80",                   "PRIVMSG #a :н\xC2\xA0Ђ",           "PRIVMSG #a :н\xC2\xA0Ђ"},
+};
+// clang-format on
+
+class WireDecode : public ::testing::TestWithParam<DecodeCase>
+{
+};
+
+TEST_P(WireDecode, EachEncodingReadsTheLineAsItShould)
+{
+    const DecodeCase& c = GetParam();
+    std::string scratch;
+    EXPECT_EQ(decodeLine(c.wire, WireEncoding::Auto, scratch), c.autoText);
+    EXPECT_EQ(decodeLine(c.wire, WireEncoding::Utf8, scratch), c.autoText);
+    EXPECT_EQ(decodeLine(c.wire, WireEncoding::Cp1251, scratch), c.cp1251Text);
+    // Never a replacement character: every byte is some character of the code page.
+    EXPECT_EQ(std::string_view(decodeLine(c.wire, WireEncoding::Auto, scratch)).find("\xEF\xBF\xBD"),
+              std::string_view::npos);
 }
 
-TEST(Cp1251, CompareAndFind)
+INSTANTIATE_TEST_SUITE_P(Lines, WireDecode, ::testing::ValuesIn(kDecodeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WireEncode, Cp1251KeepsTheOldBytesAndUtf8SendsUtf8)
 {
-    EXPECT_LT(compareText("abc", "ABD"), 0);
-    EXPECT_GT(compareText("abcd", "ABC"), 0);
-    EXPECT_LT(compareText("ab", "abc"), 0);
-    EXPECT_FALSE(sameText("ab", "abc"));
-    EXPECT_EQ(findText("Hello \xD0\xF3\xF1\xFC", "\xF0\xd3"), 6u); // Русь / рУ
-    EXPECT_EQ(findText("abc", "X"), std::string::npos);
-    EXPECT_EQ(findText("abcabc", "ABC", 1), 3u);
-    EXPECT_EQ(findText("ab", "abc"), std::string::npos);
-    EXPECT_EQ(CaseBlindHash{}("\xC0"
-                              "Bc"),
-              CaseBlindHash{}("\xE0"
-                              "bC"));
+    EXPECT_EQ(encodeLine("PRIVMSG #a :Привет", WireEncoding::Cp1251), "PRIVMSG #a :\xCF\xF0\xE8\xE2\xE5\xF2");
+    EXPECT_EQ(encodeLine("PRIVMSG #a :😀 Ёж", WireEncoding::Cp1251), "PRIVMSG #a :? \xA8\xE6");
+    EXPECT_EQ(encodeLine("PRIVMSG #a :Привет", WireEncoding::Auto), "PRIVMSG #a :Привет");
+    EXPECT_EQ(encodeLine("PRIVMSG #a :Привет", WireEncoding::Utf8), "PRIVMSG #a :Привет");
+    EXPECT_EQ(wireLength("Ник😀", WireEncoding::Cp1251), 4u);
+    EXPECT_EQ(wireLength("Ник😀", WireEncoding::Utf8), 10u);
+}
+
+TEST(WireEncode, StoredNames)
+{
+    for (WireEncoding e : {WireEncoding::Auto, WireEncoding::Utf8, WireEncoding::Cp1251})
+        EXPECT_EQ(encodingNamed(encodingName(e)), e);
+    EXPECT_EQ(encodingNamed("utf8"), WireEncoding::Utf8);
+    EXPECT_EQ(encodingNamed("CP1251"), WireEncoding::Cp1251);
+    EXPECT_EQ(encodingNamed("авто"), WireEncoding::Auto);
+    EXPECT_EQ(encodingNamed("koi8-r"), std::nullopt);
+    EXPECT_EQ(encodingNamed(""), std::nullopt);
 }

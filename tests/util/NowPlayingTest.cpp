@@ -144,7 +144,7 @@ TEST_P(Decoding, GivesTheAnnouncedText)
                                     : text::fromUtf16(c.record.strings[Info::Artist]) + " - " +
                                           text::fromUtf16(c.record.strings[Info::Title]);
     const std::string got = textOf(bytes(c.record));
-    EXPECT_EQ(got, want) << "got " << text::toUtf8(got);
+    EXPECT_EQ(got, want) << "got " << std::string(got);
 }
 
 INSTANTIATE_TEST_SUITE_P(NowPlaying, Decoding, ::testing::ValuesIn(kCases),

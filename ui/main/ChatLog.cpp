@@ -89,7 +89,7 @@ void ChatLog::write(const std::string& window, std::string_view line)
         f->day = today;
         out += "--- " + today.toString(QStringLiteral("dd.MM.yyyy")).toStdString() + " ---\n";
     }
-    out += text::toUtf8(line);
+    out += line; // the program's text is UTF-8 already, as the logs are
     out += '\n';
     // Written through at once: a crash keeps every line shown before it, and a reader sees the line now.
     if (f->file.write(out.data(), static_cast<qint64>(out.size())) != static_cast<qint64>(out.size()) ||

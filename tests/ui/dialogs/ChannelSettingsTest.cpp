@@ -64,7 +64,7 @@ protected:
         Strings lines;
         for (std::size_t at = 0; at < bytes.size();) {
             const std::size_t end = bytes.find("\r\n", at);
-            lines.push_back(text::toUtf8(bytes.substr(at, end - at)));
+            lines.push_back(std::string(bytes.substr(at, end - at)));
             at = end + 2;
         }
         setMark();

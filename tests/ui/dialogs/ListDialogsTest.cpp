@@ -30,7 +30,7 @@ Strings utf8(const std::vector<std::string>& cp1251)
 {
     Strings out;
     for (const std::string& s : cp1251)
-        out.push_back(text::toUtf8(s));
+        out.push_back(std::string(s));
     return out;
 }
 Strings cp1251(const Strings& utf8Lines)
@@ -56,10 +56,10 @@ struct Boxes
     Strings prompts;                   // "caption|prompt|default", UTF-8
     Strings messages;                  // UTF-8
     ScopedPromptHooks hooks{{[this](const std::string& c, const std::string& p, const std::string& d) {
-                                 prompts.push_back(text::toUtf8(c + "|" + p + "|" + d));
+                                 prompts.push_back(std::string(c + "|" + p + "|" + d));
                                  return answer ? std::optional<std::string>(text::fromUtf8(*answer)) : std::nullopt;
                              },
-                             [this](const std::string& t, bool) { messages.push_back(text::toUtf8(t)); }}};
+                             [this](const std::string& t, bool) { messages.push_back(std::string(t)); }}};
 };
 
 void select(QListWidget* box, int row)

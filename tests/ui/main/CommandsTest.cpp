@@ -68,11 +68,11 @@ struct Boxes
     {
         PromptHooks h;
         h.input = [this](const std::string& c, const std::string& p, const std::string& d) {
-            prompts.push_back({text::toUtf8(c), text::toUtf8(p), text::toUtf8(d)});
+            prompts.push_back({std::string(c), std::string(p), std::string(d)});
             return answer ? std::optional<std::string>(text::fromUtf8(answer)) : std::nullopt;
         };
         h.message = [this](const std::string& t, bool error) {
-            (error ? errors : messages).push_back(text::toUtf8(t));
+            (error ? errors : messages).push_back(std::string(t));
         };
         return h;
     }
@@ -214,7 +214,7 @@ TEST_F(CommandsTest, ItemsSendTheirLineByTheirRoad)
         boxes.prompts.clear();
         boxes.answer = c.answer;
         const std::string line = text::fromUtf8(c.line);
-        const int echoedBefore = echoes(text::toUtf8(line));
+        const int echoedBefore = echoes(std::string(line));
         trigger(menuOf(*form, c.menu), c.path);
         // A cancelled prompt carries out nothing.
         EXPECT_EQ(sentUntilMarker(), line.empty() ? line : line + "\r\n");
@@ -411,7 +411,7 @@ protected:
         const WindowRegistry& r = form->registry();
         const TIRCMemo* v = r.viewAt(r.IndexOf(sys(), WindowRegistry::Kind::View));
         for (int i = 0; v && i < v->lineCount(); ++i)
-            out.push_back(text::toUtf8(v->lineText(i)));
+            out.push_back(std::string(v->lineText(i)));
         return out;
     }
     std::vector<std::string> tabs() const

@@ -59,7 +59,7 @@ TEST_P(IgnoreMenu, ProposesAMaskAndAddsTheAnswer)
     }
     Strings prompts;
     ScopedPromptHooks hooks({[&](const std::string& caption, const std::string& prompt, const std::string& d) {
-                                 prompts.push_back(text::toUtf8(caption + "|" + prompt + "|" + d));
+                                 prompts.push_back(std::string(caption + "|" + prompt + "|" + d));
                                  return c.answer ? std::optional<std::string>(text::fromUtf8(*c.answer)) : std::nullopt;
                              },
                              {}});
@@ -67,7 +67,7 @@ TEST_P(IgnoreMenu, ProposesAMaskAndAddsTheAnswer)
     EXPECT_EQ(prompts, c.proposal ? Strings{std::string("Добавить в игнор|Введите маску|") + c.proposal} : Strings{});
     Strings masks;
     for (const std::string& m : form->ignoreList())
-        masks.push_back(text::toUtf8(m));
+        masks.push_back(std::string(m));
     EXPECT_EQ(masks, c.masks);
 }
 

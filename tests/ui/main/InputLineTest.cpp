@@ -144,7 +144,7 @@ TEST_P(InputTable, SendsAndShows)
     std::string want;
     for (const std::string& line : c.sent)
         want += coded(line) + "\r\n";
-    EXPECT_EQ(text::toUtf8(server.received().substr(before)), text::toUtf8(want + "PING :marker\r\n"));
+    EXPECT_EQ(std::string(server.received().substr(before)), std::string(want + "PING :marker\r\n"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Submit, InputTable, ::testing::ValuesIn(kInputs),
@@ -204,7 +204,7 @@ TEST_P(KeyTable, ChangesTheLine)
     } else {
         QTest::keyClick(form->sEdit1, c.key, c.modifiers, c.key == Qt::Key_B && !c.modifiers ? 0 : -1);
     }
-    EXPECT_EQ(text::toUtf8(text::fromQString(form->sEdit1->text())), text::toUtf8(coded(c.after)));
+    EXPECT_EQ(std::string(text::fromQString(form->sEdit1->text())), std::string(coded(c.after)));
     const bool picker = c.key == Qt::Key_K || c.key == Qt::Key(0x41B);
     EXPECT_EQ(pickerShown, picker ? 1 : 0);
     if (c.modifiers.testFlag(Qt::ControlModifier) && !picker) {
@@ -275,7 +275,7 @@ protected:
         const WindowRegistry& r = form->registry();
         const TIRCMemo* v = r.viewAt(r.IndexOf(text::fromUtf8(utf8Name), WindowRegistry::Kind::View));
         for (int i = 0; v && i < v->lineCount(); ++i)
-            out.push_back(text::toUtf8(v->lineText(i)));
+            out.push_back(std::string(v->lineText(i)));
         return out;
     }
 };

@@ -38,7 +38,7 @@ protected:
         Strings out;
         const TIRCMemo* v = view(utf8Name);
         for (int i = 0; v && i < v->lineCount(); ++i)
-            out.push_back(text::toUtf8(v->lineText(i)).substr(std::min<std::size_t>(9, v->lineText(i).size())));
+            out.push_back(std::string(v->lineText(i)).substr(std::min<std::size_t>(9, v->lineText(i).size())));
         return out;
     }
     bool shows(std::string_view utf8Name, const std::string& line) const
@@ -52,7 +52,7 @@ protected:
         const WindowRegistry& r = form->registry();
         if (const NickList* l = r.listAt(r.IndexOf(text::fromUtf8(utf8Name) + "_List", WindowRegistry::Kind::List)))
             for (const std::string& e : l->entries())
-                out.push_back(text::toUtf8(e));
+                out.push_back(std::string(e));
         return out;
     }
     bool showsStart(std::string_view utf8Name, const std::string& start) const

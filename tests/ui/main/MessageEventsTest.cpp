@@ -75,7 +75,7 @@ TEST_P(MessageTable, ShowsTheLineAndRaisesItsPopup)
     expectWindow(c.window, {c.shows});
     std::vector<Popup> want;
     if (c.popupTitle)
-        want.push_back({c.popupTitle, text::toUtf8(coded(c.popupText))});
+        want.push_back({c.popupTitle, std::string(coded(c.popupText))});
     EXPECT_EQ(popups(), want);
     // Nothing else was shown anywhere.
     EXPECT_EQ(form->sPageControl1->count(), std::string(c.window) == "bob" ? 5 : 4) << testing::PrintToString(tabs());
@@ -111,7 +111,7 @@ TEST_F(MessageEvents, ChannelMessageColours)
     in(":bob!b@h PRIVMSG #chan :hi");
     const TIRCMemo* v = view("#CHAN");
     ASSERT_EQ(v->lineCount(), 1);
-    const std::string t = text::toUtf8(v->lineText(0));
+    const std::string t = std::string(v->lineText(0));
     ASSERT_EQ(t.substr(8), " <bob> hi");
     EXPECT_EQ(v->formatAt(0, 0).foreground, 4);  // the time stamp, red
     EXPECT_EQ(v->formatAt(0, 9).foreground, 14); // "<", grey
@@ -197,7 +197,7 @@ struct FakeChannelSettings : ChannelSettingsLink
     bool isShowing() const override { return showing; }
     bool topicLoaded(const std::string&, const std::string& topic) override
     {
-        topics.push_back(text::toUtf8(topic));
+        topics.push_back(std::string(topic));
         return true;
     }
 };

@@ -226,7 +226,7 @@ protected:
         Strings out;
         for (int i = 0; i < list->rows().rowCount(); ++i) {
             const ChannelListModel::Row& r = list->rows().row(i);
-            out.push_back(text::toUtf8(r.channel + "|" + r.users + "|" + r.topic));
+            out.push_back(std::string(r.channel + "|" + r.users + "|" + r.topic));
         }
         return out;
     }
@@ -277,12 +277,12 @@ struct RecordingSettings : ChannelSettingsLink
     bool topicLoaded(const std::string&, const std::string&) override { return true; }
     bool modesLoaded(const std::string& channel, const std::string& m) override
     {
-        modes.push_back(text::toUtf8(channel + " " + m));
+        modes.push_back(std::string(channel + " " + m));
         return true;
     }
     bool banLoaded(const std::string& channel, const std::string& mask) override
     {
-        bans.push_back(text::toUtf8(channel + " " + mask));
+        bans.push_back(std::string(channel + " " + mask));
         return true;
     }
 };

@@ -131,7 +131,7 @@ TEST_F(Tabs, TheSystemNicksWindowIsAConversation)
     EXPECT_FALSE(form->systemWindowInView());
     const std::size_t from = server.received().size();
     submit("здравствуй");
-    EXPECT_EQ(text::toUtf8(receivedSince(from)), "PRIVMSG Система :здравствуй\r\n");
+    EXPECT_EQ(std::string(receivedSince(from)), "PRIVMSG Система :здравствуй\r\n");
     EXPECT_EQ(shown("~Система").size(), 2u);
     expectSystemWindowOwnLinesOnly();
     // Leaving it closes it alone.

@@ -47,7 +47,7 @@ protected:
         const WindowRegistry& r = form->registry();
         const TIRCMemo* v = r.viewAt(r.IndexOf(text::fromUtf8("Система"), WindowRegistry::Kind::View));
         for (int i = 0; v && i < v->lineCount(); ++i)
-            out.push_back(text::toUtf8(v->lineText(i)));
+            out.push_back(std::string(v->lineText(i)));
         return out;
     }
     int refusalLines() const

@@ -102,7 +102,7 @@ protected:
         std::vector<std::string> out;
         if (const NickList* l = list(utf8Name))
             for (const std::string& e : l->entries())
-                out.push_back(text::toUtf8(e));
+                out.push_back(std::string(e));
         return out;
     }
     std::vector<std::string> tabs() const
@@ -132,7 +132,7 @@ protected:
         std::vector<std::string> out;
         const TIRCMemo* v = view(utf8Name);
         for (int i = 0; v && i < v->lineCount(); ++i) {
-            std::string t = text::toUtf8(v->lineText(i));
+            std::string t = std::string(v->lineText(i));
             if (t.size() >= 8 && t[2] == ':' && t[5] == ':')
                 t.replace(0, 8, "<ts>");
             out.push_back(t);
@@ -155,10 +155,10 @@ protected:
                 want.replace(ts, 4, actual.substr(0, 8));
             TIRCMemo reference;
             AppendLine(&reference, coded(want));
-            ASSERT_EQ(text::toUtf8(actual), text::toUtf8(reference.lineText(0))) << "line " << i;
+            ASSERT_EQ(std::string(actual), std::string(reference.lineText(0))) << "line " << i;
             for (int pos = 0; pos < static_cast<int>(actual.size()); ++pos)
                 ASSERT_EQ(v->formatAt(i, pos), reference.formatAt(0, pos))
-                    << "line " << i << " character " << pos << " in: " << text::toUtf8(actual);
+                    << "line " << i << " character " << pos << " in: " << std::string(actual);
         }
     }
     std::string dump(std::string_view utf8Name) const
