@@ -16,9 +16,11 @@ void ServerRules::reset()
     m_caseMapping = text::CaseMapping::Rfc1459;
     m_nickLen = 0;
     m_network.clear();
+    m_utf8Only = false;
 }
 
 // PREFIX=(qaohv)~&@%+  CHANMODES=beI,k,l,imnpst  CHANTYPES=#&  CASEMAPPING=rfc1459  NICKLEN=30  NETWORK=Name
+// UTF8ONLY
 // A token "-NAME" takes back what an earlier one announced.
 void ServerRules::applyToken(std::string_view token)
 {
@@ -69,6 +71,8 @@ void ServerRules::applyToken(std::string_view token)
         m_caseMapping = negated ? text::CaseMapping::Rfc1459 : text::caseMappingNamed(value);
     } else if (name == "NICKLEN" || name == "MAXNICKLEN") {
         m_nickLen = negated ? 0 : text::toIntDef(value, 0);
+    } else if (name == "UTF8ONLY") {
+        m_utf8Only = !negated;
     } else if (name == "NETWORK") {
         m_network = negated ? std::string() : std::string(value);
     }

@@ -41,6 +41,8 @@ public:
     int nickLen() const { return m_nickLen; }
     const std::string& network() const { return m_network; }
     const std::string& chanTypes() const { return m_chanTypes; }
+    // UTF8ONLY: the server takes UTF-8 and nothing else.
+    bool utf8Only() const { return m_utf8Only; }
 
     bool isChannel(std::string_view name) const;
     bool isPrefixChar(char c) const { return c != '\0' && m_prefixChars.find(c) != std::string::npos; }
@@ -73,6 +75,7 @@ private:
     text::CaseMapping m_caseMapping = text::CaseMapping::Rfc1459;
     int m_nickLen = 0; // 0: not announced
     std::string m_network;
+    bool m_utf8Only = false;
 };
 
 } // namespace morva

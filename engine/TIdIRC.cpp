@@ -211,7 +211,8 @@ void TIdIRC::handleLine(std::string_view line)
 {
     if (m_state == TIdIRCState::Disconnected)
         return;
-    // The answer to our own PING (":server PONG server :token") is ours alone: nobody sees it.
+    // The answer to our own PING (":server PONG server :token") is ours alone: nobody sees it. The token is ASCII,
+    // so the wire's bytes tell as well as the decoded line.
     if (!m_keepAliveToken.empty() && line.size() > m_keepAliveToken.size() && line.ends_with(m_keepAliveToken) &&
         line.find(" PONG ") != std::string_view::npos) {
         m_keepAliveToken.clear();
@@ -220,7 +221,13 @@ void TIdIRC::handleLine(std::string_view line)
     InjectLine(line);
 }
 
-void TIdIRC::InjectLine(std::string_view line)
+void TIdIRC::InjectLine(std::string_view bytes)
+{
+    std::string scratch;
+    processLine(text::decodeLine(bytes, WireEncoding(), scratch));
+}
+
+void TIdIRC::processLine(std::string_view line)
 {
     m_lastLine.assign(line);
     if (line.empty())
@@ -252,12 +259,14 @@ std::string TIdIRC::nextNick()
     std::vector<std::string> forms;
     if (!AltNick.empty())
         forms.push_back(AltNick);
+    // NICKLEN counts the wire's bytes; the nick is cut at a whole character.
     const std::size_t limit = m_rules.nickLen() > 0 ? static_cast<std::size_t>(m_rules.nickLen()) : 0;
     auto form = [&](const std::string& suffix) {
-        std::string base = m_nick;
-        if (limit > suffix.size() && base.size() + suffix.size() > limit)
-            base.resize(limit - suffix.size());
-        forms.push_back(base + suffix);
+        std::string_view base = m_nick;
+        if (limit > suffix.size())
+            while (!base.empty() && WireLength(base) + suffix.size() > limit)
+                base = text::cutAtChar(base, base.size() - 1);
+        forms.push_back(std::string(base) + suffix);
     };
     form("_");
     form("__");
@@ -278,8 +287,11 @@ std::string TIdIRC::nextNick()
 void TIdIRC::applyServerRules(const std::vector<std::string_view>& tokens)
 {
     const text::CaseMapping before = m_rules.caseMapping();
+    const bool utf8Only = m_rules.utf8Only();
     for (std::string_view t : tokens)
         m_rules.applyToken(t);
+    if (m_rules.utf8Only() && !utf8Only && OnNote)
+        OnNote(this, TIdIRCNote::Utf8Only, text::encodingName(Encoding));
     if (m_rules.caseMapping() != before) {
         m_users.Reindex();
         m_channels.Reindex();

@@ -5,6 +5,7 @@
 #include "engine/TIdIRCChannels.h"
 #include "engine/TIdIRCUsers.h"
 #include "engine/TIdTCPClient.h"
+#include "text/Cp1251.h"
 
 #include <cstdint>
 #include <deque>
@@ -89,6 +90,7 @@ enum class TIdIRCNote
     SaslDone,     // logged in to the account (the text names it)
     SaslFailed,   // the server refused the login; the text is its reason
     StsPolicy,    // the server asks for TLS: the text is its policy value ("port=6697,duration=...")
+    Utf8Only,     // the server takes only UTF-8, which the engine now sends whatever Encoding says
 };
 using TIdIRCOnNote = std::function<void(TIdIRC* Sender, TIdIRCNote ANote, const std::string& AText)>;
 
@@ -108,6 +110,13 @@ public:
     std::string RealName = "Real name";
     std::string Password;
     TIdIRCReplies Replies;
+    // The encoding of the lines on the wire. Everything the engine hands out and takes is UTF-8; each received
+    // line is decoded once, before it is parsed, and each sent line encoded as it is written.
+    text::WireEncoding Encoding = text::WireEncoding::Auto;
+    // The encoding in force: Encoding, unless the server announced that it takes UTF-8 only.
+    text::WireEncoding WireEncoding() const { return m_rules.utf8Only() ? text::WireEncoding::Utf8 : Encoding; }
+    // How many bytes a text takes on the wire, for the limits the protocol counts in bytes.
+    std::size_t WireLength(std::string_view text) const { return text::wireLength(text, WireEncoding()); }
 
     // The current nick while connected, otherwise the configured nick. Written while connected it sends NICK.
     std::string Nick();
@@ -147,7 +156,7 @@ public:
     void SendMode(const std::string& target, const std::string& modes, const std::string& params = {});
     void SendTopic(const std::string& channel, const std::string& topic);
 
-    // Handles one received line as if the reader had handed it over (tests and tools).
+    // Handles one received line, the wire's bytes, as if the reader had handed it over (tests and tools).
     void InjectLine(std::string_view line);
 
     // Events of the connection.
@@ -256,6 +265,8 @@ private:
     void stopReader();
     // One line from the reader, on the UI thread.
     void handleLine(std::string_view line);
+    // One decoded line: tags taken off, then tokenised and dispatched.
+    void processLine(std::string_view line);
     // Tokenises and dispatches a non-empty line.
     void parseLine(std::string_view line);
     bool takeCtcpReplySlot();

@@ -2,6 +2,27 @@
 #include "engine/TIdIRCTokenizer.h"
 
 namespace morva {
+namespace {
+
+// At most kMaxContent characters, never ending inside one: the wire's bytes for a line that came in the 8-bit code
+// page, and never fewer than them for UTF-8.
+std::string_view capContent(std::string_view w)
+{
+    if (w.size() <= TIdIRCTokens::kMaxContent)
+        return w;
+    std::size_t i = 0;
+    for (std::size_t chars = 0; i < w.size() && chars < TIdIRCTokens::kMaxContent; ++chars) {
+        const unsigned char b = static_cast<unsigned char>(w[i]);
+        std::size_t len = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+        ++i;
+        // Continuation bytes belong to the character; a short or broken sequence ends where they stop.
+        while (--len > 0 && i < w.size() && (static_cast<unsigned char>(w[i]) & 0xC0) == 0x80)
+            ++i;
+    }
+    return w.substr(0, i);
+}
+
+} // namespace
 
 void tokenizeLine(std::string_view line, TIdIRCTokens& t)
 {
@@ -11,7 +32,7 @@ void tokenizeLine(std::string_view line, TIdIRCTokens& t)
         const std::size_t p = w.find(' ');
         if (p != std::string_view::npos) {
             t.token[0] = w.substr(1, p - 1);
-            w = w.substr(p + 1, TIdIRCTokens::kMaxContent);
+            w = capContent(w.substr(p + 1));
         }
         const std::string_view prefix = t.token[0];
         const std::size_t bang = prefix.find('!');
@@ -25,7 +46,7 @@ void tokenizeLine(std::string_view line, TIdIRCTokens& t)
     const std::size_t b = w.find(' ');
     if (b != std::string_view::npos) {
         t.command = w.substr(0, b);
-        w = w.substr(b + 1, TIdIRCTokens::kMaxContent);
+        w = capContent(w.substr(b + 1));
     }
     t.token[1] = t.command;
     t.content = w;

@@ -17,7 +17,7 @@ struct TIdIRCTokens
     std::string_view senderNick;
     std::string_view senderAddress;
     std::string_view command;
-    std::string_view content; // after the command's blank, at most 512 bytes, ":" of a trailing parameter kept
+    std::string_view content; // after the command's blank, at most 512 characters, ":" of a trailing parameter kept
 
     // Token n, or empty for n outside the table.
     std::string_view operator[](int n) const { return n >= 0 && n < kCount ? token[n] : std::string_view{}; }

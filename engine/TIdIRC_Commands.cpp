@@ -9,7 +9,7 @@ void TIdIRC::SendRaw(const std::string& line)
 {
     if (Connected()) {
         try {
-            WriteLine(line);
+            WriteLine(text::encodeLine(line, WireEncoding()));
         } catch (const EIdException&) {
             // A failed write has ended the connection and said why; the caller has nothing more to do.
             if (m_state == TIdIRCState::Disconnected)

@@ -46,7 +46,7 @@ struct AimpRemoteInfo
     static std::optional<AimpRemoteInfo> parse(std::span<const unsigned char> record);
 };
 
-// artist + " - " + title, or the title alone when there is no artist, in Windows-1251. NUL, CR and LF inside the
+// artist + " - " + title, or the title alone when there is no artist (UTF-8). NUL, CR and LF inside the
 // strings become blanks: the text goes into a protocol line, where they would end it or start another.
 std::string nowPlayingText(const AimpRemoteInfo& info);
 

@@ -358,12 +358,12 @@ TEST_F(Parser, CaseMappingDecidesWhichNicksAreTheSame)
     irc.InjectLine(":me!i@h JOIN #c[1]");
     irc.InjectLine(":srv 353 me = #c[1] :[a]\\ \xC2\xE0\xF1\xFF"); // Вася
     EXPECT_NE(irc.Users().FindUser("{A}|"), nullptr);
-    EXPECT_NE(irc.Users().FindUser("\xE2\xC0\xD1\xDF"), nullptr); // вАСЯ: the code page's letters fold under any
+    EXPECT_NE(irc.Users().FindUser("вАСЯ"), nullptr); // letters above ASCII fold under any mapping
     EXPECT_NE(irc.Channels().Get("#C{1}"), nullptr);
     irc.InjectLine(":srv 005 me CASEMAPPING=ascii :are supported");
     EXPECT_EQ(irc.Users().FindUser("{A}|"), nullptr);
     EXPECT_NE(irc.Users().FindUser("[A]\\"), nullptr);
     EXPECT_EQ(irc.Channels().Get("#C{1}"), nullptr);
     EXPECT_NE(irc.Channels().Get("#C[1]"), nullptr);
-    EXPECT_NE(irc.Users().FindUser("\xE2\xC0\xD1\xDF"), nullptr);
+    EXPECT_NE(irc.Users().FindUser("вАСЯ"), nullptr);
 }

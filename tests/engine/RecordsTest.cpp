@@ -56,8 +56,13 @@ TEST_F(Records, UserReferencesAndRelease)
 
 TEST_F(Records, CyrillicNicksAreFoundWithoutRegardToCase)
 {
-    TIdIRCUser* u = irc.Users().Add("\xC2\xE0\xF1\xFF", ""); // Вася
-    EXPECT_EQ(irc.Users().FindUser("\xE2\xC0\xD1\xDF"), u);  // вАСЯ
+    TIdIRCUser* u = irc.Users().Add("Вася", "");
+    EXPECT_EQ(irc.Users().FindUser("вАСЯ"), u);
+    TIdIRCUser* y = irc.Users().Add("Ёжик", "");
+    EXPECT_EQ(irc.Users().FindUser("ёЖИК"), y);
+    EXPECT_EQ(irc.Users().FindUser("Ежик"), nullptr);
+    TIdIRCUser* k = irc.Users().Add("Қайрат", ""); // a letter the old code page lacks
+    EXPECT_EQ(irc.Users().FindUser("қАЙРАТ"), k);
 }
 
 TEST_F(Records, ANickChangeOntoAStaleRecordReplacesIt)

@@ -1,5 +1,6 @@
 // Splitting received lines into tokens.
 #include "engine/TIdIRCTokenizer.h"
+#include "text/Unicode.h"
 
 #include <gtest/gtest.h>
 
@@ -74,6 +75,19 @@ TEST(TokenizerLimits, ContentIsCutAt512AndExtraParametersAreDropped)
     // After a prefix, the text behind it is cut first, then the text behind the command.
     tokenizeLine(":n!u PRIVMSG #c :" + longText, t);
     EXPECT_EQ(t.content.size(), 512u - 8);
+    // The limit counts characters, the wire's bytes of a line that came in the 8-bit code page: a line of Cyrillic
+    // keeps as many letters as before it was decoded, and is never cut inside one.
+    std::string cyrillic;
+    for (int i = 0; i < 600; ++i)
+        cyrillic += "ж";
+    const std::string whole = "PRIVMSG #c :" + cyrillic;
+    tokenizeLine(whole, t);
+    EXPECT_EQ(text::charCount(t.content), 512u);
+    EXPECT_TRUE(text::isValidUtf8(t.content));
+    const std::string broken = "PRIVMSG #c :\xD0" + cyrillic; // a lead byte with nothing after it takes no letter
+    tokenizeLine(broken, t);
+    EXPECT_EQ(text::charCount(t.content), 512u);
+    EXPECT_TRUE(t.content.ends_with("ж"));
 
     std::string many = "CMD";
     for (int i = 0; i < 40; ++i)

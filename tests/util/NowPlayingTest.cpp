@@ -122,7 +122,7 @@ const Case kCases[] = {
          return r;
      }(),
      "Artist - Title"},
-    {"CharactersOutsideTheCodePageBecomeQuestionMarks", track(u"Björk ñ", u"\U0001F3B5 音楽"), "Bj?rk ? - ? ??"},
+    {"EveryCharacterIsKept", track(u"Björk ñ", u"\U0001F3B5 音楽"), "Björk ñ - \U0001F3B5 音楽"},
     {"LineBreaksAndNulBecomeBlanks", track(u"a\0b"s, u"x\r\nQUIT :bye"), "a b - x  QUIT :bye"},
     {"StringsEndingAtTheLastByte", fillToEnd(0), nullptr},
     {"StringsOneUnitPastTheEndAreRefused", fillToEnd(1), ""},
