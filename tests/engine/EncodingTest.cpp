@@ -144,10 +144,8 @@ TEST_F(Encoding, NickLengthIsCountedInTheWiresBytes)
         std::string current = "Ёжик";
         std::string expected;
         for (const std::string& next : c.tried) {
-            const std::size_t mark = server.received().size();
-            irc.InjectLine(":srv 433 * " + text::encodeLine(current, c.e) + " :in use");
-            ASSERT_TRUE(server.waitFor("\r\n", pump()));
-            EXPECT_EQ(server.received().substr(mark), "NICK " + text::encodeLine(next, c.e) + "\r\n");
+            EXPECT_EQ(sent([&] { irc.InjectLine(":srv 433 * " + text::encodeLine(current, c.e) + " :in use"); }, "\r\n"),
+                      "NICK " + text::encodeLine(next, c.e) + "\r\n");
             EXPECT_LE(irc.WireLength(next), 7u);
             current = next;
         }
