@@ -1,9 +1,24 @@
 // The wildcard matcher: greedy matching with a single resumable star.
 #include "util/WildMatch.h"
 
+#include "text/Unicode.h"
+
 #include <cstddef>
 
 namespace morva {
+namespace {
+
+// The bytes of the character at s[i].
+inline std::size_t charLength(std::string_view s, std::size_t i)
+{
+    if (static_cast<unsigned char>(s[i]) < 0x80)
+        return 1;
+    std::size_t next = i;
+    text::nextCodePoint(s, next);
+    return next - i;
+}
+
+} // namespace
 
 bool WildMatch(std::string_view text, std::string_view pattern)
 {
@@ -16,15 +31,21 @@ bool WildMatch(std::string_view text, std::string_view pattern)
     std::size_t starP = none;
     std::size_t starT = 0;
     while (t < text.size()) {
+        const std::size_t tl = charLength(text, t);
         if (p < pattern.size() && pattern[p] == '*') {
             starP = ++p;
             starT = t;
-        } else if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == text[t])) {
+        } else if (p < pattern.size() && pattern[p] == '?') {
             ++p;
-            ++t;
+            t += tl;
+        } else if (const std::size_t pl = p < pattern.size() ? charLength(pattern, p) : 0;
+                   pl == tl && pattern.substr(p, pl) == text.substr(t, tl)) {
+            p += pl;
+            t += tl;
         } else if (starP != none) {
             p = starP;
-            t = ++starT;
+            starT += charLength(text, starT);
+            t = starT;
         } else {
             return false;
         }

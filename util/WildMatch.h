@@ -5,12 +5,13 @@
 
 namespace morva {
 
-// True when the whole text matches the whole pattern: "*" stands for any run of bytes (also none), "?" for
-// exactly one byte, every other pattern byte for itself. Bytes are compared exactly, so callers that want a
-// case-blind match lower-case both sides first. There is no escape character.
+// True when the whole text matches the whole pattern (both UTF-8): "*" stands for any run of characters (also
+// none), "?" for exactly one character, every other pattern character for itself. A byte that is no valid UTF-8
+// counts as one character. Characters are compared exactly, so callers that want a case-blind match lower-case
+// both sides first. There is no escape character.
 //
 // The text side is often chosen by a remote party (a nick and address matched against ignore masks), so the
-// matcher never backtracks more than once per text position: its cost is at most text length times pattern
+// matcher never backtracks more than once per text character: its cost is at most text length times pattern
 // length, whatever the number of stars.
 bool WildMatch(std::string_view text, std::string_view pattern);
 

@@ -53,8 +53,14 @@ const Case kCases[] = {
     {"TrailingStarsAfterText",  "ab",    "ab***",   true},
     {"StarThenQuestion",        "a",     "*?",      true},
     {"StarThenTwoQuestions",    "a",     "*??",     false},
-    {"HighBytes",               "\xcf\xf0\xe8",  "\xcf*",   true},
-    {"HighBytesCaseSensitive",  "\xcf\xf0\xe8",  "\xef*",   false},
+    {"Cyrillic",                "При",   "П*",      true},
+    {"CyrillicCaseSensitive",   "При",   "п*",      false},
+    {"QuestionIsOneLetter",     "Ж",     "?",       true},
+    {"QuestionIsOneEmoji",      "😀",    "?",       true},
+    {"TwoQuestionsAreNotOne",   "Ж",     "??",      false},
+    {"LetterSharingALeadByte",  "Ж",     "З",       false},
+    {"CyrillicMask",            "Вася!u@хост.рф", "В?ся!*@*.рф", true},
+    {"InvalidByteIsOneChar",    "a\xD0z", "a?z",    true},
 };
 // clang-format on
 
@@ -119,6 +125,15 @@ std::vector<std::string> allStrings(std::string_view alphabet, std::size_t maxLe
     return out;
 }
 
+// The reference works on bytes; "b" stands for a two-byte letter, so "?" must take both of its bytes or none.
+std::string withLetter(const std::string& s)
+{
+    std::string out;
+    for (char c : s)
+        out += c == 'b' ? std::string("ж") : std::string(1, c);
+    return out;
+}
+
 TEST(WildMatch, AgreesWithTheRecursiveDefinitionOnAllShortInputs)
 {
     const std::vector<std::string> texts = allStrings("ab*", 5);
@@ -126,7 +141,7 @@ TEST(WildMatch, AgreesWithTheRecursiveDefinitionOnAllShortInputs)
     int mismatches = 0;
     for (const std::string& t : texts)
         for (const std::string& p : patterns)
-            if (WildMatch(t, p) != referenceMatch(t, p) && ++mismatches <= 10)
+            if (WildMatch(withLetter(t), withLetter(p)) != referenceMatch(t, p) && ++mismatches <= 10)
                 ADD_FAILURE() << "text \"" << t << "\" pattern \"" << p << "\": reference says "
                               << referenceMatch(t, p);
     EXPECT_EQ(mismatches, 0);
