@@ -136,6 +136,32 @@ std::string encodeLine(std::string_view utf8, WireEncoding e)
     return std::string(utf8);
 }
 
+DecodedFile decodeFile(std::string_view bytes)
+{
+    static constexpr std::string_view kBom = "\xEF\xBB\xBF";
+    if (bytes.starts_with(kBom)) {
+        bytes.remove_prefix(kBom.size());
+        return {fromUtf8(bytes), FileEncoding::Utf8Bom};
+    }
+    if (isAscii(bytes))
+        return {std::string(bytes), FileEncoding::Cp1251};
+    if (isValidUtf8(bytes))
+        return {std::string(bytes), FileEncoding::Utf8};
+    return {cp1251ToUtf8(bytes), FileEncoding::Cp1251};
+}
+
+std::string encodeFile(std::string_view utf8, FileEncoding readAs)
+{
+    switch (readAs) {
+    case FileEncoding::Utf8: return std::string(utf8);
+    case FileEncoding::Utf8Bom: return "\xEF\xBB\xBF" + std::string(utf8);
+    case FileEncoding::Cp1251: break;
+    }
+    if (fitsCp1251(utf8))
+        return utf8ToCp1251(utf8);
+    return "\xEF\xBB\xBF" + std::string(utf8);
+}
+
 std::size_t wireLength(std::string_view utf8, WireEncoding e)
 {
     return e == WireEncoding::Cp1251 ? charCount(utf8) : utf8.size();

@@ -43,4 +43,23 @@ std::string encodeLine(std::string_view utf8, WireEncoding e);
 // How many bytes the text takes on the wire.
 std::size_t wireLength(std::string_view utf8, WireEncoding e);
 
+// The encoding a text file was read in, so that it can be written back in it.
+enum class FileEncoding : unsigned char
+{
+    Cp1251,  // what older versions wrote; also a file of ASCII only
+    Utf8,    // valid UTF-8 with characters above ASCII, no byte-order mark
+    Utf8Bom, // UTF-8 behind a byte-order mark
+};
+struct DecodedFile
+{
+    std::string text; // UTF-8
+    FileEncoding encoding = FileEncoding::Cp1251;
+};
+// A file's bytes as text: UTF-8 when they start with a byte-order mark (which goes) or are valid UTF-8,
+// otherwise Windows-1251.
+DecodedFile decodeFile(std::string_view bytes);
+// Text as a file's bytes, in the encoding it was read in; Windows-1251 text that now holds a character the code
+// page lacks is written as UTF-8 behind a byte-order mark instead, so that nothing is lost.
+std::string encodeFile(std::string_view utf8, FileEncoding readAs);
+
 } // namespace morva::text

@@ -101,3 +101,33 @@ TEST(WireEncode, StoredNames)
     EXPECT_EQ(encodingNamed("koi8-r"), std::nullopt);
     EXPECT_EQ(encodingNamed(""), std::nullopt);
 }
+
+TEST(TextFiles, ReadInTheirEncodingAndWrittenBackInIt)
+{
+    struct Case
+    {
+        const char* name;
+        std::string_view bytes;
+        const char* text;
+        FileEncoding encoding;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"OldWindows1251", "\xEF\xE2~/me \xEF\xF0\xE8\xE2\xE5\xF2\r\n", "пв~/me привет\r\n", FileEncoding::Cp1251},
+        {"AsciiOnly",      "hi~/say hi\r\n",                            "hi~/say hi\r\n",     FileEncoding::Cp1251},
+        {"Utf8",           "пв~/me привет 😀\r\n",                      "пв~/me привет 😀\r\n", FileEncoding::Utf8},
+        {"Utf8WithBom",    "\xEF\xBB\xBF*!*@хост\r\n",                  "*!*@хост\r\n",       FileEncoding::Utf8Bom},
+        {"Empty",          "",                                          "",                   FileEncoding::Cp1251},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DecodedFile f = decodeFile(c.bytes);
+        EXPECT_EQ(f.text, c.text);
+        EXPECT_EQ(f.encoding, c.encoding);
+        EXPECT_EQ(encodeFile(f.text, f.encoding), c.bytes); // unchanged on the way back
+    }
+    // An old file that now holds a character the code page lacks becomes UTF-8 with a byte-order mark.
+    EXPECT_EQ(encodeFile("пв~/me 😀", FileEncoding::Cp1251), "\xEF\xBB\xBFпв~/me 😀");
+    EXPECT_EQ(encodeFile("пв~/me ok", FileEncoding::Cp1251), "\xEF\xE2~/me ok");
+}

@@ -1,6 +1,7 @@
 // The built-in server list, the password scrambling and the font string.
 #include "ui/dialogs/SettingEncodings.h"
 
+#include "text/Cp1251.h"
 #include "text/QtText.h"
 #include "text/TextUtil.h"
 
@@ -24,6 +25,19 @@ constexpr std::array<const char*, kServerCount> kServers = {
 // clang-format on
 
 constexpr char16_t kEscape = 0x01;
+// Leads a stored password whose characters Windows-1251 lacks: its UTF-8 bytes are scrambled instead. Older
+// versions never wrote it (they escape every 0x01), so a value of theirs never starts so.
+constexpr char16_t kUtf8Mark = u'U';
+
+// Each byte as the character Windows-1251 has for it, and back: how the scrambled bytes have always been kept.
+QString bytesAsText(std::string_view bytes)
+{
+    return text::toQString(text::cp1251ToUtf8(bytes));
+}
+std::string textAsBytes(const QString& s)
+{
+    return text::utf8ToCp1251(text::fromQString(s));
+}
 
 // Bounds a font string must keep to; anything outside them is a damaged value, not a font.
 constexpr int kMaxPointSize = 400;
@@ -49,9 +63,15 @@ std::string Csor(std::string_view text)
 
 QString encodeStoredPassword(std::string_view password)
 {
-    const QString scrambled = text::toQString(Csor(password));
+    // A password Windows-1251 can hold is stored as older versions stored it, so they still read it.
+    const bool eightBit = text::fitsCp1251(password);
+    const QString scrambled = bytesAsText(Csor(eightBit ? text::utf8ToCp1251(password) : std::string(password)));
     QString out;
-    out.reserve(scrambled.size());
+    out.reserve(scrambled.size() + 2);
+    if (!eightBit) {
+        out += QChar(kEscape);
+        out += QChar(kUtf8Mark);
+    }
     for (QChar c : scrambled) {
         if (c.unicode() == 0) {
             out += QChar(kEscape);
@@ -70,7 +90,8 @@ std::string decodeStoredPassword(const QString& stored)
 {
     QString scrambled;
     scrambled.reserve(stored.size());
-    for (qsizetype i = 0; i < stored.size(); ++i) {
+    const bool utf8 = stored.size() >= 2 && stored[0].unicode() == kEscape && stored[1].unicode() == kUtf8Mark;
+    for (qsizetype i = utf8 ? 2 : 0; i < stored.size(); ++i) {
         const QChar c = stored[i];
         if (c.unicode() == kEscape && i + 1 < stored.size()) {
             const char16_t next = stored[i + 1].unicode();
@@ -87,7 +108,8 @@ std::string decodeStoredPassword(const QString& stored)
         }
         scrambled += c;
     }
-    return Csor(text::fromQString(scrambled));
+    const std::string bytes = Csor(textAsBytes(scrambled));
+    return utf8 ? text::fromUtf8(bytes) : text::cp1251ToUtf8(bytes);
 }
 
 std::string tok(std::string_view delimiters, std::string& text)

@@ -25,9 +25,11 @@ constexpr unsigned char kCsorKey = 0xB6;
 // The result has the length of the input.
 std::string Csor(std::string_view text);
 
-// The "ps" value for a password (Windows-1251): Csor of the password, where a zero byte is written as the pair
-// 0x01 '0' and a 0x01 byte as the pair 0x01 0x01, so that no byte is lost in a store that ends strings at a
-// zero. Every other password keeps the length of its scrambled form.
+// The "ps" value for a password: Csor of the password's Windows-1251 bytes, each scrambled byte kept as the
+// character Windows-1251 has for it, where a zero byte is written as the pair 0x01 '0' and a 0x01 byte as the pair
+// 0x01 0x01, so that no byte is lost in a store that ends strings at a zero. Every other password keeps the length
+// of its scrambled form. A password with characters Windows-1251 lacks scrambles its UTF-8 bytes the same way,
+// behind the pair 0x01 'U'.
 QString encodeStoredPassword(std::string_view password);
 // The password of a "ps" value; the inverse of encodeStoredPassword. A 0x01 at the end, or before another
 // byte, stands for itself.

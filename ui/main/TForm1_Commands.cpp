@@ -63,12 +63,15 @@ std::optional<std::vector<std::string>> readActions()
     QFile f(kActionsFile);
     if (!f.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QByteArray bytes = f.readAll();
+    const QByteArray raw = f.readAll();
     if (f.error() != QFileDevice::NoError)
         return std::nullopt;
+    // Older files are Windows-1251, newer ones may be UTF-8.
+    const std::string bytes =
+        text::decodeFile(std::string_view(raw.constData(), static_cast<std::size_t>(raw.size()))).text;
     std::vector<std::string> lines;
     std::string line;
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
         const char c = bytes[i];
         if (c == '\r' || c == '\n') {
             lines.push_back(line);

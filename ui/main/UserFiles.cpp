@@ -69,18 +69,23 @@ QString UserFiles::readPath(const QString& fileName) const
     return QDir(m_exeDir).filePath(fileName);
 }
 
-std::vector<std::string> UserFiles::load(const QString& fileName) const
+std::vector<std::string> UserFiles::load(const QString& fileName)
 {
     QFile file(readPath(fileName));
     if (!file.open(QIODevice::ReadOnly))
         return {};
     const QByteArray bytes = file.readAll();
-    return splitLines(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    text::DecodedFile decoded =
+        text::decodeFile(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    m_encodings[fileName] = decoded.encoding;
+    return splitLines(decoded.text);
 }
 
 bool UserFiles::save(const QString& fileName, const std::vector<std::string>& lines, QString* error) const
 {
-    const std::string bytes = joinLines(lines);
+    const auto read = m_encodings.find(fileName);
+    const std::string bytes =
+        text::encodeFile(joinLines(lines), read == m_encodings.end() ? text::FileEncoding::Cp1251 : read->second);
     QString exeError;
     if (writeWhole(QDir(m_exeDir).filePath(fileName), bytes, &exeError)) {
         // The executable's folder holds the newest copy again; an older one in the data folder would hide it.

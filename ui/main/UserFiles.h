@@ -1,6 +1,9 @@
 // UserFiles: the list files kept beside the executable ("Aliases.txt", "ign.txt"), read at start, written at close.
 #pragma once
 
+#include "text/Cp1251.h"
+
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,8 +12,10 @@
 
 namespace morva {
 
-// Each file holds one list entry per line, Windows-1251; CR LF, a lone CR or a lone LF ends a line when read,
-// and every line written ends with CR LF.
+// Each file holds one list entry per line; CR LF, a lone CR or a lone LF ends a line when read, and every line
+// written ends with CR LF. Files of older versions are Windows-1251, newer ones may be UTF-8: a file is written back
+// in the encoding it was read in (Windows-1251 for one never read), unless it now holds a character Windows-1251
+// lacks, which makes it UTF-8 with a byte-order mark.
 //
 // The files live in the executable's folder. Where that folder cannot be written (an installation under
 // Program Files), a file goes to the per-user data folder instead, and from then on that copy is the one read,
@@ -28,8 +33,8 @@ public:
 
     // The copy a read uses: the data folder's when it exists, otherwise the executable folder's.
     QString readPath(const QString& fileName) const;
-    // The lines of the file; empty when it is missing or unreadable.
-    std::vector<std::string> load(const QString& fileName) const;
+    // The lines of the file (UTF-8); empty when it is missing or unreadable. Remembers the file's encoding.
+    std::vector<std::string> load(const QString& fileName);
     // Writes the lines whole; false with error set when neither folder could take the file.
     bool save(const QString& fileName, const std::vector<std::string>& lines, QString* error = nullptr) const;
 
@@ -39,6 +44,7 @@ public:
 private:
     QString m_exeDir;
     QString m_dataDir;
+    std::map<QString, text::FileEncoding> m_encodings; // of the files read, by name
 };
 
 } // namespace morva

@@ -1,5 +1,6 @@
 // The stored-setting encodings: server index, password scrambling through a store, the font string and its
 // tokenizer, and the reading of stored values.
+#include "text/Cp1251.h"
 #include "text/QtText.h"
 #include "ui/dialogs/SettingEncodings.h"
 #include "ui/dialogs/StoredValues.h"
@@ -41,8 +42,9 @@ TEST(CsorTest, ScramblesEveryByteAndBack)
     EXPECT_EQ(Csor(""), "");
 }
 
-// Every byte value, alone and all together, written to a store and read back by a fresh reader.
-TEST(CsorTest, EveryByteSurvivesTheStore)
+// Every character of Windows-1251, alone and all together, and characters beyond it, written to a store and read
+// back by a fresh reader.
+TEST(CsorTest, EveryCharacterSurvivesTheStore)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -50,12 +52,18 @@ TEST(CsorTest, EveryByteSurvivesTheStore)
     std::string all;
     for (int b = 0; b < 256; ++b)
         all += static_cast<char>(b);
-    std::vector<std::string> passwords{all, "", "plain", std::string(3, static_cast<char>(kCsorKey)),
+    std::vector<std::string> passwords{text::cp1251ToUtf8(all),
+                                       "",
+                                       "plain",
+                                       text::cp1251ToUtf8(std::string(3, static_cast<char>(kCsorKey))),
                                        std::string("\x01\x01"
                                                    "0",
-                                                   3)};
+                                                   3),
+                                       "пароль😀",
+                                       "Қ",
+                                       "\x01U"};
     for (int b = 0; b < 256; ++b)
-        passwords.emplace_back(1, static_cast<char>(b));
+        passwords.push_back(text::cp1251ToUtf8(std::string(1, static_cast<char>(b))));
     for (std::size_t i = 0; i < passwords.size(); ++i) {
         const QString stored = encodeStoredPassword(passwords[i]);
         EXPECT_FALSE(stored.contains(QChar(0))) << "password " << i;
@@ -70,10 +78,21 @@ TEST(CsorTest, EveryByteSurvivesTheStore)
 TEST(CsorTest, StoredFormKeepsTheLengthUnlessItMustEscape)
 {
     EXPECT_EQ(encodeStoredPassword("secret").size(), 6);
-    EXPECT_EQ(text::fromQString(encodeStoredPassword("secret")), Csor("secret"));
-    EXPECT_EQ(encodeStoredPassword(std::string(1, static_cast<char>(kCsorKey))).size(), 2);
+    EXPECT_EQ(text::fromQString(encodeStoredPassword("secret")), text::cp1251ToUtf8(Csor("secret")));
+    EXPECT_EQ(encodeStoredPassword("¶").size(), 2); // U+00B6 is the key's own byte in Windows-1251
     // A stored value with a trailing escape byte (written by hand) does not lose it.
-    EXPECT_EQ(decodeStoredPassword(text::toQString(Csor("ab") + "\x01")), "ab" + Csor("\x01"));
+    EXPECT_EQ(decodeStoredPassword(text::toQString(text::cp1251ToUtf8(Csor("ab") + "\x01"))),
+              "ab" + text::cp1251ToUtf8(Csor("\x01")));
+}
+
+// A Cyrillic password is stored exactly as older versions stored it (each scrambled Windows-1251 byte as its
+// character), so a store written now still reads right in them, and theirs in this one.
+TEST(CsorTest, CyrillicPasswordsKeepTheStoredFormOfOlderVersions)
+{
+    const std::string oldBytes = "\xEF\xE0\xF0\xEE\xEB\xFC"; // "пароль" in Windows-1251
+    const QString oldStored = text::toQString(text::cp1251ToUtf8(Csor(oldBytes)));
+    EXPECT_EQ(encodeStoredPassword("пароль"), oldStored);
+    EXPECT_EQ(decodeStoredPassword(oldStored), "пароль");
 }
 
 TEST(TokTest, FieldsFromTheFront)
