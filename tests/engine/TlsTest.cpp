@@ -79,7 +79,7 @@ TEST_F(Tls, VerifiedConnectCarriesLinesBothWaysByteForByte)
     // Windows-1251 bytes, then a burst of small records (one per line) and one long one.
     const std::string cyr = "\xcf\xf0\xe8\xe2\xe5\xf2";
     srv.send(":srv 001 me :" + cyr + "\r\n");
-    ASSERT_TRUE(waitEvent("OnReceive\t:srv 001 me :" + cyr)) << dump();
+    ASSERT_TRUE(waitEvent("OnReceive\t:srv 001 me :Привет")) << dump();
     // Each small record exactly one read's worth: whole records wait behind a full buffer.
     for (int i = 100; i < 300; ++i)
         srv.send(":srv NOTICE me :" + std::to_string(i) + std::string(256 - 16 - 3 - 2, 'x') + "\r\n");

@@ -215,11 +215,11 @@ TEST_F(PopupStacking, LongTextIsElidedBelowTheTitle)
 
 TEST_F(PopupStacking, ShowPopUpSetsTitleAndText)
 {
-    popups->ShowPopUp("#Dawnhall", "\xCF\xF0\xE8\xE2\xE5\xF2"); // "Привет" in Windows-1251
+    popups->ShowPopUp("#Dawnhall", "Привет 😀");
     EXPECT_EQ(popups->Title, "#Dawnhall");
     ASSERT_EQ(popups->PopupCount(), 1);
     EXPECT_EQ(newest()->lblTitle()->text(), QStringLiteral("#Dawnhall"));
-    EXPECT_EQ(newest()->lblText()->text(), QString::fromUtf8("Привет"));
+    EXPECT_EQ(newest()->lblText()->text(), QString::fromUtf8("Привет 😀"));
 }
 
 TEST_F(PopupStacking, OpenPopupsGoWithTheNotifier)

@@ -43,6 +43,15 @@ int serverIndexOf(const QString& text)
 
 } // namespace
 
+text::WireEncoding readStoredEncoding(const QSettings& store)
+{
+    const QString stored = readStoredString(store, QStringLiteral("Encoding"), QString());
+    if (const auto e = text::encodingNamed(text::fromQString(stored.trimmed())))
+        return *e;
+    const int index = readStoredInt(store, QStringLiteral("Server"), 0);
+    return index >= 0 && index < kServerCount ? text::WireEncoding::Cp1251 : text::WireEncoding::Auto;
+}
+
 std::string readStoredHost(const QSettings& store)
 {
     const int index = readStoredInt(store, QStringLiteral("Server"), 0);
@@ -98,6 +107,18 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent)
     sButton2 = new QPushButton(QStringLiteral("..."), this);
     sButton2->setToolTip(QStringLiteral("Выбрать файл сертификата"));
     connect(sButton2, &QPushButton::clicked, this, [this] { sButton2Click(); });
+    encoding = new QComboBox(this);
+    encoding->setObjectName(QStringLiteral("encoding"));
+    encoding->addItems({QStringLiteral("Авто"), QStringLiteral("UTF-8"), QStringLiteral("Windows-1251")});
+    encoding->setToolTip(QStringLiteral("Кодировка строк на сервере. «Авто» читает UTF-8 и Windows-1251, "
+                                        "отправляет UTF-8"));
+    connect(encoding, &QComboBox::activated, this, [this] { m_encodingChosen = true; });
+    // Until an encoding is picked, it follows the server: the home network's servers speak Windows-1251.
+    connect(sComboBox1, &QComboBox::currentTextChanged, this, [this](const QString& text) {
+        if (!m_encodingChosen)
+            encoding->setCurrentIndex(static_cast<int>(serverIndexOf(text.trimmed()) >= 0 ? text::WireEncoding::Cp1251
+                                                                                            : text::WireEncoding::Auto));
+    });
     sButton1 = new QPushButton(QStringLiteral("Сохранить"), this);
     sButton1->setDefault(true);
     connect(sButton1, &QPushButton::clicked, this, [this] { sButton1Click(); });
@@ -111,6 +132,7 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent)
     form->addRow(QStringLiteral("Идент"), sEdit4);
     form->addRow(QStringLiteral("Пароль"), sEdit6);
     form->addRow(QStringLiteral("АвтоВход"), sEdit5);
+    form->addRow(QStringLiteral("Кодировка"), encoding);
     form->addRow(QStringLiteral("Учётная запись"), saslAccount);
     form->addRow(QStringLiteral("Пароль учётной записи"), saslPassword);
     auto* certRow = new QHBoxLayout;
@@ -172,6 +194,10 @@ void TForm3::FormShow()
     saslPassword->setText(text::toQString(saslStored.isEmpty() ? std::string() : decodeStoredPassword(saslStored)));
     saslRequired->setChecked(readStoredBool(s, QStringLiteral("SaslRequire"), false));
     sCheckBox4->setChecked(readStoredBool(s, QStringLiteral("TLS"), false));
+    m_encodingChosen = false;
+    encoding->setCurrentIndex(static_cast<int>(readStoredEncoding(s)));
+    m_encodingChosen = text::encodingNamed(text::fromQString(readStoredString(s, QStringLiteral("Encoding"), QString())))
+                           .has_value();
     sEdit7->setText(readStoredString(s, QStringLiteral("TlsCert"), QString()));
 }
 
@@ -212,6 +238,8 @@ bool TForm3::FormClose()
     s.setValue(QStringLiteral("SaslPass"), saslPass.empty() ? QString() : encodeStoredPassword(saslPass));
     s.setValue(QStringLiteral("SaslRequire"), boolText(saslRequired->isChecked()));
     s.setValue(QStringLiteral("TLS"), boolText(sCheckBox4->isChecked()));
+    s.setValue(QStringLiteral("Encoding"),
+               QString::fromLatin1(text::encodingName(static_cast<text::WireEncoding>(encoding->currentIndex()))));
     const QString cert = sEdit7->text().trimmed();
     if (cert.isEmpty())
         s.remove(QStringLiteral("TlsCert"));

@@ -1,6 +1,8 @@
 // TForm3: the connection settings dialog, and the host the stored settings name.
 #pragma once
 
+#include "text/Cp1251.h"
+
 #include <string>
 
 #include <QDialog>
@@ -16,6 +18,9 @@ namespace morva {
 // The host a store names: the built-in server at "Server" (0 when missing); for a "Server" outside the
 // built-in list, the typed host kept in "Host" (empty when there is none).
 std::string readStoredHost(const QSettings& store);
+// The wire's encoding a store names ("Encoding": "Auto", "UTF-8", "Windows-1251"); when it names none, Windows-1251
+// for a built-in server (the home network's own) and Auto for a typed host.
+text::WireEncoding readStoredEncoding(const QSettings& store);
 
 // The connection settings dialog "Настройки": server, port, nick, descriptive name, ident, password, the
 // auto-join channel, the start-up switches, TLS and the client certificate. Showing it reads the store; closing it, by
@@ -45,6 +50,9 @@ public:
     QCheckBox* saslRequired; // "Требовать SASL"
     QCheckBox* sCheckBox4;   // "TLS": turning it on proposes port 6697, off 6667 again
     QLineEdit* sEdit7;       // "Сертификат": the client certificate's PEM file
+    // "Кодировка": "Авто", "UTF-8", "Windows-1251" (the items in the order of text::WireEncoding). Until the user
+    // picks one, it follows the server: Windows-1251 for a built-in one, Auto for a typed host.
+    QComboBox* encoding;
     QPushButton* sButton1;   // "Сохранить"
     QPushButton* sButton2;   // "..." beside the certificate: a file chooser
 
@@ -63,6 +71,9 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+
+private:
+    bool m_encodingChosen = false; // picked by the user, or stored
 };
 
 } // namespace morva

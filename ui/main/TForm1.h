@@ -107,6 +107,7 @@ public:
         bool saslRequired = false; // "SaslRequire": no registration without the login
         bool tls = false;          // "TLS": connect over TLS
         QString tlsCert;           // "TlsCert": the client certificate's PEM file, offered when set
+        text::WireEncoding encoding = text::WireEncoding::Cp1251; // "Encoding": the wire's encoding
     };
 
     // --- The colour picker of the input line, created by the main program after this window and not owned here;

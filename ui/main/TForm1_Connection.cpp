@@ -51,6 +51,8 @@ struct ConnectionWords
     std::string certServer = text::fromUtf8("; сервер ");
     std::string certIssuer = text::fromUtf8(", издатель: ");
     std::string certNames = text::fromUtf8(", выдан для: ");
+    std::string utf8Only = "Сервер принимает только UTF-8: сообщения отправляются в UTF-8";
+    std::string utf8OnlyOverrides = " (вместо кодировки Windows-1251 из настроек)";
 };
 const ConnectionWords& connectionWords()
 {
@@ -167,6 +169,7 @@ bool TForm1::connectToServer()
     IdIRC1.SaslPassword = m_connection.saslPassword;
     IdIRC1.SaslRequired = m_connection.saslRequired;
     IdIRC1.UseTls = m_connection.tls;
+    IdIRC1.Encoding = m_connection.encoding;
     // A host that asked for TLS is reached over TLS while its policy lasts, on the port it named.
     const QStringList sts = openStore().value(stsKey(m_connection.host)).toString().split(QLatin1Char(' '));
     if (sts.size() == 2 && sts[1].toLongLong() > QDateTime::currentSecsSinceEpoch() && sts[0].toInt() > 0) {
@@ -269,6 +272,10 @@ void TForm1::IdIRC1Note(TIdIRC* /*Sender*/, TIdIRCNote ANote, const std::string&
             showIn(words().system, cat({kHead, timeStamp(), kAlert, w.saslFailed, AText}));
             return;
         case TIdIRCNote::StsPolicy: applyStsPolicy(AText); return;
+        case TIdIRCNote::Utf8Only:
+            showIn(words().system, cat({kHead, timeStamp(), kReply, w.utf8Only,
+                                        IdIRC1.Encoding == text::WireEncoding::Cp1251 ? w.utf8OnlyOverrides : ""}));
+            return;
         case TIdIRCNote::LinkLost: break;
         }
         // The reason may be a socket error's two lines ("Socket Error # n", its description): one line here.

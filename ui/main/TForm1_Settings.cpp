@@ -94,6 +94,7 @@ void TForm1::LoadParam()
     m_connection.saslRequired = readStoredBool(s, QStringLiteral("SaslRequire"), false);
     m_connection.tls = readStoredBool(s, QStringLiteral("TLS"), false);
     m_connection.tlsCert = readStoredString(s, QStringLiteral("TlsCert"), QString());
+    m_connection.encoding = readStoredEncoding(s);
     m_skins.setSkinName(readStoredString(s, QStringLiteral("Skin"), SkinManager::kBuiltInName));
     m_skins.setExtendedBorders(readStoredBool(s, QStringLiteral("sk"), true));
 

@@ -59,11 +59,13 @@ TEST(AliasList, FileLinesFollowTheEdits)
 TEST(AliasList, LookupIgnoresCaseAndTheLastLineWins)
 {
     AliasList a;
-    a.Lines() = {"j~JOIN $", "J~JOIN #second", "\xEF\xF0~PRIVMSG $", "~x~y"}; // пр
+    a.Lines() = {"j~JOIN $", "J~JOIN #second", "пр~PRIVMSG $", "~x~y", "ёж~NOTICE $"};
     EXPECT_TRUE(a.IsAlias("J"));
     EXPECT_EQ(a.GetAliasBody("j"), "JOIN #second");
-    EXPECT_TRUE(a.IsAlias("\xCF\xD0")); // ПР
-    EXPECT_EQ(a.GetAliasBody("\xCF\xF0"), "PRIVMSG $");
+    EXPECT_TRUE(a.IsAlias("ПР"));
+    EXPECT_EQ(a.GetAliasBody("Пр"), "PRIVMSG $");
+    EXPECT_EQ(a.GetAliasBody("ЁЖ"), "NOTICE $");
+    EXPECT_FALSE(a.IsAlias("ЕЖ"));
     EXPECT_FALSE(a.IsAlias("nope"));
     EXPECT_EQ(a.GetAliasBody("nope"), "");
     // A line that starts with "~" has an empty name: no typed word selects it.
@@ -111,7 +113,10 @@ TEST(IgnoreList, Masks)
         {{"bob!*@*"}, "bob", "", false},
         {{""}, "bob", "u@h", false}, // an empty mask matches no one
         {{"", "*!*@evil.example"}, "x", "y@EVIL.example", true},
-        {{"\xC2\xE0\xF1\xFF!*"}, "\xE2\xC0\xD1\xDF", "u@h", true}, // Вася / вАСЯ
+        {{"Вася!*"}, "вАСЯ", "u@h", true},
+        {{"Ёжик!*@*.рф"}, "ёЖИК", "u@хост.РФ", true},
+        {{"?ася!*"}, "Вася", "u@h", true}, // ? is one letter, not one byte
+        {{"Қ*!*"}, "қайрат", "u@h", true},  // a letter the old code page lacks
         {{"a?c!*"}, "abc", "u@h", true},
     };
     for (const Case& c : cases) {

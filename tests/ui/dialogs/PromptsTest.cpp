@@ -31,8 +31,8 @@ void answerNextPrompt(const QString& text, bool accept)
 // default, so that a cancelled command carries out nothing.
 TEST(InputBox, OkReturnsTheEditedTextAndEveryOtherEndNothing)
 {
-    answerNextPrompt(text::toQString("\xCD\xEE\xE2\xFB\xE9"), true); // "Новый"
-    EXPECT_EQ(InputBox("caption", "prompt", "default"), std::optional<std::string>("\xCD\xEE\xE2\xFB\xE9"));
+    answerNextPrompt(QStringLiteral("Новый 😀"), true);
+    EXPECT_EQ(InputBox("caption", "prompt", "default"), std::optional<std::string>("Новый 😀"));
     answerNextPrompt(QStringLiteral("typed"), false);
     EXPECT_EQ(InputBox("caption", "prompt", "default"), std::nullopt);
     QTimer::singleShot(0, [] {
@@ -61,7 +61,7 @@ TEST(InputBox, StartsFromTheDefaultAndShowsTheCaption)
         seenText = box->findChild<QLineEdit*>()->text();
         box->accept();
     });
-    EXPECT_EQ(InputBox("\xC2\xEE\xE9\xF2\xE8...", "p", "#chan"), "#chan");
+    EXPECT_EQ(InputBox("Войти...", "p", "#chan"), "#chan");
     EXPECT_EQ(seenCaption, QStringLiteral("Войти..."));
     EXPECT_EQ(seenText, QStringLiteral("#chan"));
 }

@@ -61,7 +61,7 @@ TEST_F(TForm3Test, NoStoreShowsTheDefaults)
 TEST_F(TForm3Test, EveryFieldSurvivesSaveAndReopen)
 {
     // The key byte scrambles to a zero and 0x01 is the store's escape: both must come back.
-    const std::string password("p\xb6\x01\xE9", 4);
+    const std::string password("p¶\x01й", 6);
     open();
     form->sComboBox1->setCurrentIndex(3);
     form->sEdit1->setText(QStringLiteral(" 7000 "));
@@ -87,6 +87,7 @@ TEST_F(TForm3Test, EveryFieldSurvivesSaveAndReopen)
     EXPECT_EQ(stored("AutoConnect"), QStringLiteral("-1"));
     EXPECT_EQ(stored("Logs"), QStringLiteral("-1"));
     EXPECT_EQ(stored("Reconnect"), QStringLiteral("0"));
+    EXPECT_EQ(stored("Encoding"), QStringLiteral("Windows-1251")); // a built-in server's own
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, kConfirmation);
     EXPECT_FALSE(boxes[0].error);
@@ -131,6 +132,30 @@ TEST_F(TForm3Test, TheLoginSurvivesSaveAndReopen)
     EXPECT_EQ(form->saslAccount->text(), QStringLiteral("Вася"));
     EXPECT_EQ(form->saslPassword->text(), QStringLiteral("пароль1"));
     EXPECT_TRUE(form->saslRequired->isChecked());
+}
+
+// The encoding follows the server until the user picks one: Windows-1251 for the home network's servers, Auto for a
+// typed host; a stored or picked one stays whatever the server.
+TEST_F(TForm3Test, TheEncodingFollowsTheServerUntilChosen)
+{
+    open();
+    EXPECT_EQ(form->encoding->currentText(), QStringLiteral("Windows-1251")) << "the built-in default server";
+    form->sComboBox1->setEditText(QStringLiteral("irc.libera.chat"));
+    EXPECT_EQ(form->encoding->currentText(), QStringLiteral("Авто"));
+    form->sComboBox1->setCurrentIndex(2);
+    EXPECT_EQ(form->encoding->currentText(), QStringLiteral("Windows-1251"));
+    form->encoding->setCurrentIndex(1);
+    emit form->encoding->activated(1); // as a click on the item
+    form->sComboBox1->setEditText(QStringLiteral("irc.example.org"));
+    EXPECT_EQ(form->encoding->currentText(), QStringLiteral("UTF-8"));
+    save();
+    EXPECT_EQ(stored("Encoding"), QStringLiteral("UTF-8"));
+    EXPECT_EQ(stored("Host"), QStringLiteral("irc.example.org"));
+
+    open();
+    EXPECT_EQ(form->encoding->currentText(), QStringLiteral("UTF-8"));
+    form->sComboBox1->setCurrentIndex(0);
+    EXPECT_EQ(form->encoding->currentText(), QStringLiteral("UTF-8")) << "a stored choice stays";
 }
 
 TEST_F(TForm3Test, ClosingByTheWindowSavesToo)

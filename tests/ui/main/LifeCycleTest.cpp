@@ -200,7 +200,7 @@ TEST_F(LifeCycleTest, TypedHostIsUsedOnlyWithoutABuiltInServer)
 TEST_F(LifeCycleTest, PasswordIsReadOnlyWithAnIdent)
 {
     // The key byte scrambles to a zero, and 0x01 is the store's escape.
-    const std::string secret("s\xb6\x01\x00x", 5);
+    const std::string secret("s¶\x01\x00x", 6);
     setStored("ps", encodeStoredPassword(secret));
     setStored("Id", "");
     create();
@@ -219,7 +219,7 @@ TEST_F(LifeCycleTest, ListFilesAreReadWithEveryLineEnd)
     writeFile(exeFile("ign.txt"), "a!*@*\r\n\r\n\xc2\xe0\xf1\xff!*\n");
     create();
     EXPECT_EQ(form->aliasList(), (std::vector<std::string>{"j~JOIN $", "ok~PRIVMSG #a :$", "last~x"}));
-    EXPECT_EQ(form->ignoreList(), (std::vector<std::string>{"a!*@*", "", "\xc2\xe0\xf1\xff!*"}));
+    EXPECT_EQ(form->ignoreList(), (std::vector<std::string>{"a!*@*", "", "Вася!*"}));
     form->close();
     // The lines that are no aliases stay in the file, in their places; every line ends with CR LF.
     EXPECT_EQ(readFile(exeFile("Aliases.txt")),
@@ -263,6 +263,34 @@ TEST_F(LifeCycleTest, EditsAreWrittenAtOnceAndTheAliasFileKeepsItsOtherLines)
     EXPECT_EQ(readFile(exeFile("ign.txt")), QByteArray("a!*@*\r\nspam!*@*\r\n"));
     EXPECT_EQ(QDir(exeDir).entryList(QDir::Files).size(), 2) << "no temporary file is left behind";
     EXPECT_TRUE(messages.empty());
+}
+
+// Each file goes back in the encoding it came in: an old Windows-1251 file stays so with a Cyrillic alias added,
+// and becomes UTF-8 behind a byte-order mark only when it gets a character Windows-1251 lacks; a UTF-8 file stays
+// UTF-8.
+TEST_F(LifeCycleTest, ListFilesAreWrittenBackInTheirOwnEncoding)
+{
+    writeFile(exeFile("Aliases.txt"), "\xEF\xF0~PRIVMSG $ :\xEF\xF0\xE8\xE2\xE5\xF2\r\n"); // пр~... привет
+    writeFile(exeFile("ign.txt"), "Вася!*@*\r\n");
+    create();
+    ASSERT_EQ(form->aliasList(), (std::vector<std::string>{"пр~PRIVMSG $ :привет"}));
+    ASSERT_EQ(form->ignoreList(), (std::vector<std::string>{"Вася!*@*"}));
+    const char* answer = "ёж~NOTICE $ :ёж";
+    ScopedPromptHooks hooks(
+        {[&](const std::string&, const std::string&, const std::string&) { return std::optional<std::string>(answer); },
+         {}});
+    TForm10 aliases(form->aliases());
+    aliases.show();
+    aliases.sButton2Click();
+    EXPECT_EQ(readFile(exeFile("Aliases.txt")),
+              QByteArray("\xEF\xF0~PRIVMSG $ :\xEF\xF0\xE8\xE2\xE5\xF2\r\n\xB8\xE6~NOTICE $ :\xB8\xE6\r\n"));
+    answer = "ok~PRIVMSG $ :👍";
+    aliases.sButton2Click();
+    EXPECT_EQ(readFile(exeFile("Aliases.txt")),
+              QByteArray("\xEF\xBB\xBFпр~PRIVMSG $ :привет\r\nёж~NOTICE $ :ёж\r\nok~PRIVMSG $ :👍\r\n"));
+    aliases.hide();
+    form->close();
+    EXPECT_EQ(readFile(exeFile("ign.txt")), QByteArray("Вася!*@*\r\n"));
 }
 
 TEST_F(LifeCycleTest, CloseWritesGeometryFontAndBothFilesEvenWhenNothingChanged)

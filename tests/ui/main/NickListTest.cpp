@@ -114,7 +114,7 @@ const NickCase kNickCases[] = {
     {"FindVoicedInAnyCase",         {"anna", "+bob"},    NickCase::Find, "#CHAN", "BOB",   {"anna", "+bob"}, 1},
     {"FindFormsByAscendingRank",    {"~bob", "@bob"},    NickCase::Find, "#CHAN", "bob",   {"~bob", "@bob"}, 1},
     {"FindBareBeforePrefixed",      {"@bob", "bob"},     NickCase::Find, "#CHAN", "bob",   {"@bob", "bob"}, 1},
-    {"FindCyrillicInOtherCase",     {"\xc0\xed\xff"},    NickCase::Find, "#CHAN", "\xe0\xcd\xdf", {"\xc0\xed\xff"}, 0},
+    {"FindCyrillicInOtherCase",     {"Аня"},    NickCase::Find, "#CHAN", "аНЯ", {"Аня"}, 0},
     {"FindAbsent",                  {"anna"},            NickCase::Find, "#CHAN", "bob",   {"anna"}, -1},
     {"FindNoWindow",                {"anna"},            NickCase::Find, "#none", "anna",  {"anna"}, -1},
 };
