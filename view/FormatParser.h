@@ -22,8 +22,8 @@ enum class RunKind : std::uint8_t
 // One code found in a line.
 struct FormatRun
 {
-    // Index in the stripped line of the first character after the code (the number of visible characters
-    // before it).
+    // Byte offset in the stripped line of the first character after the code. The codes are ASCII control
+    // bytes, which never stand inside a UTF-8 character, so in valid UTF-8 the offset is a character boundary.
     std::int32_t position = 0;
     RunKind kind = RunKind::Plain;
     // Meaningful for Colour only.
@@ -44,7 +44,7 @@ struct CharFormat
     friend bool operator==(const CharFormat&, const CharFormat&) = default;
 };
 
-// A character format that holds from start up to the next span's start (or the end of the line).
+// A character format that holds from byte start up to the next span's start (or the end of the line).
 struct FormatSpan
 {
     std::uint32_t start = 0;

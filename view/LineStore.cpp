@@ -36,14 +36,14 @@ void LineStore::append(std::string_view text, std::span<const FormatSpan> spans)
     m_lines.push_back(Line{at, static_cast<std::uint32_t>(text.size()), static_cast<std::uint32_t>(spans.size())});
     b.used += need;
     ++b.lines;
-    m_charCount += text.size() + 1;
+    m_textBytes += text.size() + 1;
 }
 
 void LineStore::dropFront()
 {
     if (m_lines.empty())
         return;
-    m_charCount -= m_lines.front().length + 1;
+    m_textBytes -= m_lines.front().length + 1;
     m_lines.pop_front();
     ++m_firstSeq;
     // Lines fill the blocks in order, so the oldest line always lives in the oldest block.
@@ -61,7 +61,7 @@ void LineStore::clear()
     m_firstSeq += m_lines.size();
     m_lines.clear();
     m_blocks.clear();
-    m_charCount = 0;
+    m_textBytes = 0;
 }
 
 std::string_view LineStore::text(std::size_t index) const

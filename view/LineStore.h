@@ -12,9 +12,10 @@
 
 namespace morva {
 
-// Holds the lines of one text view in order. Each line is its stripped Windows-1251 text and its format spans,
-// stored together in blocks of a few hundred kilobytes, so that a line costs its bytes, 8 bytes a span and a
-// 16-byte index entry, and no allocation of its own. Lines are added at the end and dropped from the front.
+// Holds the lines of one text view in order. Each line is its stripped UTF-8 text and its format spans (which start
+// at byte offsets of the text), stored together in blocks of a few hundred kilobytes, so that a line costs its
+// bytes, 8 bytes a span and a 16-byte index entry, and no allocation of its own. Lines are added at the end and dropped
+// from the front.
 //
 // Lines are numbered twice: an index (0 is the oldest line held) and a sequence number that never changes
 // (the index plus the number of lines ever dropped). Views and lengths handed out stay valid until the line is
@@ -37,10 +38,11 @@ public:
 
     std::string_view text(std::size_t index) const;
     std::span<const FormatSpan> spans(std::size_t index) const;
+    // The format of the character holding byte pos.
     CharFormat formatAt(std::size_t index, std::size_t pos) const;
 
-    // Character positions held, each line counting its characters plus one for its paragraph break.
-    std::size_t charCount() const { return m_charCount; }
+    // The length of the text held: each line's bytes plus one for its paragraph break.
+    std::size_t textBytes() const { return m_textBytes; }
     // Bytes taken by the blocks and the index, for the memory figures.
     std::size_t bytesReserved() const;
 
@@ -64,7 +66,7 @@ private:
     std::deque<Line> m_lines;
     std::deque<Block> m_blocks;
     std::uint64_t m_firstSeq = 0;
-    std::size_t m_charCount = 0;
+    std::size_t m_textBytes = 0;
 };
 
 } // namespace morva

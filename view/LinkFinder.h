@@ -6,7 +6,7 @@
 
 namespace morva {
 
-// Characters [start, end) of a line that form a link.
+// Bytes [start, end) of a line's UTF-8 text that form a link; both ends are character boundaries.
 struct LinkRange
 {
     int start = 0;
@@ -14,10 +14,12 @@ struct LinkRange
     friend bool operator==(const LinkRange&, const LinkRange&) = default;
 };
 
-// The links of a line of Windows-1251 text: a word that begins with http://, https://, ftp://, www., mailto: or
-// irc:// (in any case) and goes on to the next blank, control character, quote or angle bracket; trailing
-// punctuation that usually closes a sentence is not part of it. A prefix must stand at the start of the line or
-// after a character that is not a letter or digit, and something must follow it.
+// The links of a line of UTF-8 text: a word that begins with http://, https://, ftp://, www., mailto: or irc://
+// (in any case) and goes on to the next blank (of any kind, the no-break space included), control character,
+// straight or typographic quote (« » ‹ › “ ” „), angle bracket or emoji; letters of any script inside it belong
+// to it. Trailing punctuation that usually closes a sentence (ASCII, the ellipsis, the closing single quote, CJK
+// and full-width marks) is not part of it. A prefix must stand at the start of the line or after a character that
+// is not a Latin letter, a digit or a dot, and something must follow it.
 void findLinks(std::string_view text, std::vector<LinkRange>& links);
 
 } // namespace morva

@@ -2,6 +2,8 @@
 #include "view/TIRCCustomRichEdit.h"
 
 #include "text/QtText.h"
+#include "text/Unicode.h"
+#include "view/LineText.h"
 
 #include <algorithm>
 
@@ -28,11 +30,6 @@ constexpr int kTextRight = 2;
 constexpr std::size_t kLayoutCacheLimit = 1024;
 // Shortest time between two scroll-bar updates and repaints caused by appends (about 60 a second).
 constexpr qint64 kMinSyncInterval = 15;
-
-bool isBlank(char c)
-{
-    return static_cast<unsigned char>(c) <= 0x20;
-}
 
 QColor colour(std::uint8_t number)
 {
@@ -86,7 +83,7 @@ void TIRCCustomRichEdit::setMaxLength(int limit)
 {
     m_maxLength = std::max(0, limit);
     const std::size_t max = m_maxLength == 0 ? kDefaultTextLimit : static_cast<std::size_t>(m_maxLength);
-    while (m_store.charCount() > max)
+    while (m_store.textBytes() > max)
         dropOldest();
     scheduleSync();
 }
@@ -140,12 +137,12 @@ void TIRCCustomRichEdit::storeLine(std::string_view stripped, std::span<const Fo
 {
     const std::size_t limit = m_maxLength == 0 ? kDefaultTextLimit : static_cast<std::size_t>(m_maxLength);
     if (stripped.size() + 1 > limit) {
-        stripped = stripped.substr(0, limit - 1);
+        stripped = text::cutAtChar(stripped, limit - 1);
         const auto keep = std::find_if(spans.begin() + 1, spans.end(),
                                        [&](const FormatSpan& s) { return s.start >= stripped.size(); });
         spans = spans.first(static_cast<std::size_t>(keep - spans.begin()));
     }
-    while (!m_store.empty() && m_store.charCount() + stripped.size() + 1 > limit)
+    while (!m_store.empty() && m_store.textBytes() + stripped.size() + 1 > limit)
         dropOldest();
     m_store.append(stripped, spans);
 }
@@ -182,7 +179,7 @@ CharFormat TIRCCustomRichEdit::formatAt(int line, int pos) const
 std::string TIRCCustomRichEdit::Text() const
 {
     std::string out;
-    out.reserve(m_store.charCount() + m_store.size());
+    out.reserve(m_store.textBytes() + m_store.size());
     for (std::size_t i = 0; i < m_store.size(); ++i) {
         out += m_store.text(i);
         out += "\r\n";
@@ -339,14 +336,17 @@ TIRCCustomRichEdit::LineLayout& TIRCCustomRichEdit::layoutFor(std::size_t index)
     const bool darkBase = base.lightness() < 128;
     QList<QTextLayout::FormatRange> formats;
     formats.reserve(static_cast<qsizetype>(spans.size() + l.links.size()));
+    // The spans and the links are in byte offsets, each list in increasing order; the layout counts UTF-16 units.
+    view::Utf16Positions at(text);
     for (std::size_t i = 0; i < spans.size(); ++i) {
-        const std::uint32_t end = i + 1 < spans.size() ? spans[i + 1].start : static_cast<std::uint32_t>(text.size());
-        if (end <= spans[i].start)
+        const int start = at.index(spans[i].start);
+        const int end = at.index(i + 1 < spans.size() ? spans[i + 1].start : text.size());
+        if (end <= start)
             continue;
         const CharFormat& f = spans[i].format;
         QTextLayout::FormatRange r;
-        r.start = static_cast<int>(spans[i].start);
-        r.length = static_cast<int>(end - spans[i].start);
+        r.start = start;
+        r.length = end - start;
         if (darkBase && f.foreground == kBlack)
             r.format.setForeground(palette().color(QPalette::Text));
         else
@@ -359,8 +359,8 @@ TIRCCustomRichEdit::LineLayout& TIRCCustomRichEdit::layoutFor(std::size_t index)
     }
     for (const LinkRange& link : l.links) {
         QTextLayout::FormatRange r;
-        r.start = link.start;
-        r.length = link.end - link.start;
+        r.start = at.index(static_cast<std::size_t>(link.start));
+        r.length = at.index(static_cast<std::size_t>(link.end)) - r.start;
         r.format.setFontUnderline(true);
         formats.push_back(r);
     }
@@ -464,9 +464,10 @@ void TIRCCustomRichEdit::paintEvent(QPaintEvent*)
         selections.clear();
         const std::uint64_t seq = m_store.firstSeq() + v.index;
         if (showSelection && seq >= m_selStart.seq && seq <= m_selEnd.seq) {
-            const int len = static_cast<int>(m_store.text(v.index).size());
-            const int from = seq == m_selStart.seq ? m_selStart.col : 0;
-            const int to = seq == m_selEnd.seq ? m_selEnd.col : len;
+            const std::string_view t = m_store.text(v.index);
+            view::Utf16Positions at(t);
+            const int from = seq == m_selStart.seq ? at.index(static_cast<std::size_t>(m_selStart.col)) : 0;
+            const int to = seq == m_selEnd.seq ? at.index(static_cast<std::size_t>(m_selEnd.col)) : at.index(t.size());
             if (to > from) {
                 QTextLayout::FormatRange r;
                 r.start = from;
@@ -522,12 +523,17 @@ QPoint TIRCCustomRichEdit::pointOf(int line, int col)
     for (const VisibleLine& v : m_visible) {
         if (static_cast<int>(v.index) != line)
             continue;
-        const QTextLine tl = v.layout->layout.lineForTextPosition(col);
+        const std::string_view t = m_store.text(v.index);
+        const std::size_t start = view::charStart(t, static_cast<std::size_t>(std::max(0, col)));
+        view::Utf16Positions at(t);
+        const int first = at.index(start);
+        const int next = start < t.size() ? at.index(view::nextChar(t, start)) : first + 1;
+        const QTextLine tl = v.layout->layout.lineForTextPosition(first);
         if (!tl.isValid())
             return {-1, -1};
         // Just inside the character's leading edge: on the character, and nearest the cursor position before it.
-        const qreal x0 = tl.cursorToX(col);
-        const qreal x1 = tl.cursorToX(col + 1);
+        const qreal x0 = tl.cursorToX(first);
+        const qreal x1 = tl.cursorToX(next);
         const int x = kTextLeft + static_cast<int>(x0 + std::min<qreal>(2, (x1 - x0) / 3));
         const int y = v.y + static_cast<int>(tl.y() + tl.height() / 2);
         if (y < 0 || y >= viewport()->height())
@@ -556,19 +562,20 @@ TIRCCustomRichEdit::Hit TIRCCustomRichEdit::hitTest(QPoint pt)
             continue;
         hit.index = v.index;
         const QTextLayout& layout = v.layout->layout;
+        const view::Utf16Positions at(m_store.text(v.index));
         const qreal x = pt.x() - kTextLeft;
         const qreal y = pt.y() - v.y;
         for (int i = 0; i < layout.lineCount(); ++i) {
             const QTextLine tl = layout.lineAt(i);
             if (y >= tl.y() + tl.height() && i + 1 < layout.lineCount())
                 continue;
-            hit.col = tl.xToCursor(x, QTextLine::CursorBetweenCharacters);
+            hit.col = static_cast<int>(at.offset(tl.xToCursor(x, QTextLine::CursorBetweenCharacters)));
             const int first = tl.textStart();
             const int last = tl.textStart() + tl.textLength();
             if (x >= 0 && x < tl.cursorToX(last) && y < tl.y() + tl.height()) {
                 const int c = tl.xToCursor(x, QTextLine::CursorOnCharacter);
                 if (c >= first && c < last)
-                    hit.charCol = c;
+                    hit.charCol = static_cast<int>(at.offset(c));
             }
             break;
         }
@@ -595,23 +602,8 @@ bool TIRCCustomRichEdit::linkAt(const Hit& hit, LinkRange& range)
 
 std::pair<int, int> TIRCCustomRichEdit::wordAt(std::size_t index, int col) const
 {
-    const std::string_view t = m_store.text(index);
-    const int len = static_cast<int>(t.size());
-    col = std::clamp(col, 0, len);
-    int from = col;
-    int to = col;
-    if (col < len && !isBlank(t[static_cast<std::size_t>(col)])) {
-        to = col;
-    } else if (col > 0 && !isBlank(t[static_cast<std::size_t>(col - 1)])) {
-        from = to = col - 1;
-    } else {
-        return {col, std::min(col + 1, len)};
-    }
-    while (from > 0 && !isBlank(t[static_cast<std::size_t>(from - 1)]))
-        --from;
-    while (to < len && !isBlank(t[static_cast<std::size_t>(to)]))
-        ++to;
-    return {from, to};
+    const auto w = view::wordAround(m_store.text(index), static_cast<std::size_t>(std::max(0, col)));
+    return {static_cast<int>(w.first), static_cast<int>(w.second)};
 }
 
 void TIRCCustomRichEdit::updateDrag(const Hit& hit)
@@ -675,8 +667,8 @@ void TIRCCustomRichEdit::setSelection(int fromLine, int fromCol, int toLine, int
         return;
     auto pos = [this](int line, int col) {
         const auto index = static_cast<std::size_t>(std::clamp(line, 0, lineCount() - 1));
-        const int len = static_cast<int>(m_store.text(index).size());
-        return TextPos{m_store.firstSeq() + index, std::clamp(col, 0, len)};
+        const std::size_t start = view::charStart(m_store.text(index), static_cast<std::size_t>(std::max(0, col)));
+        return TextPos{m_store.firstSeq() + index, static_cast<int>(start)};
     };
     m_selStart = std::min(pos(fromLine, fromCol), pos(toLine, toCol));
     m_selEnd = std::max(pos(fromLine, fromCol), pos(toLine, toCol));

@@ -25,7 +25,7 @@ namespace morva {
 
 class TIRCCustomRichEdit;
 
-// Sender, the link's Windows-1251 text, the button that clicked it.
+// Sender, the link's text (UTF-8), the button that clicked it.
 using TRichEditURLClickEvent = std::function<void(TIRCCustomRichEdit*, const std::string&, Qt::MouseButton)>;
 
 // The text view of one window. It keeps its own line model (a LineStore of stripped text and format spans)
@@ -36,6 +36,11 @@ using TRichEditURLClickEvent = std::function<void(TIRCCustomRichEdit*, const std
 // screen rows and every row of a wrapped line taller than the view can be reached; the scroll bar's value is the
 // line at the bottom. New lines are followed only while the last line is in view (a reader who scrolled up stays
 // where they are, selection included); scrolling back down to it resumes following.
+//
+// The model keeps each line's text as UTF-8 and every position in it as a byte offset; QTextLayout's UTF-16
+// indices are worked out from them only where a line meets the layout (formats, selection, hit tests). Every column
+// the view hands out or keeps is a character boundary, so a selection, a copy or a link never holds part of a
+// character; a column given to it that falls inside a character stands for that character's start.
 //
 // Owned by its tab (through Qt parenting); used on the user-interface thread only. Lines are added through
 // AppendLine; the user cannot change the text. A link press or a selection refers to lines by sequence number,
@@ -57,9 +62,9 @@ public:
     // The view never takes typing; the property is kept because the window registry sets it.
     bool ReadOnly() const { return m_readOnly; }
     void setReadOnly(bool on) { m_readOnly = on; }
-    // Character positions the view holds at most (a paragraph break counts as one); 0 means kDefaultTextLimit.
-    // When a new line would pass the limit the oldest lines are dropped; a single line longer than the limit
-    // is cut to it.
+    // The length of text the view holds at most, in bytes of UTF-8 (a paragraph break counts as one); 0 means
+    // kDefaultTextLimit. When a new line would pass the limit the oldest lines are dropped; a single line longer
+    // than the limit is cut to it, at a character boundary.
     int MaxLength() const { return m_maxLength; }
     void setMaxLength(int limit);
 
@@ -78,17 +83,18 @@ public:
     }
     bool busy() const { return m_busy; }
 
-    // The model, for the window logic and the tests.
+    // The model, for the window logic and the tests. Columns (pos, col) are byte offsets in lineText.
     int lineCount() const { return static_cast<int>(m_store.size()); }
     std::string lineText(int line) const;
+    // The format of the character that holds byte pos of the line.
     CharFormat formatAt(int line, int pos) const;
-    // Character positions held: each line's characters plus one for its paragraph break.
-    std::size_t textLength() const { return m_store.charCount(); }
+    // The length of the text held, as the text limit counts it: each line's bytes plus one for its paragraph break.
+    std::size_t textLength() const { return m_store.textBytes(); }
     // All the text, each line followed by CR LF.
     std::string Text() const;
     std::size_t modelBytes() const { return m_store.bytesReserved(); }
 
-    // Selection, in line and column terms.
+    // Selection, in line and column (byte offset) terms.
     bool hasSelection() const;
     std::string selectedText() const;
     void setSelection(int fromLine, int fromCol, int toLine, int toCol);
@@ -105,8 +111,8 @@ public:
     void scrollRows(int rows);
     // How many screen rows of the bottom line lie below the view's bottom edge.
     int rowsBelow() const { return m_rowsBelow; }
-    // Where a character is drawn (just inside its leading edge, in viewport coordinates); (-1, -1) when it is not in
-    // sight.
+    // Where the character at byte col is drawn (just inside its leading edge, in viewport coordinates); (-1, -1)
+    // when it is not in sight.
     QPoint pointOf(int line, int col);
 
     // Width of the margin at the left where a click selects whole lines.
@@ -137,7 +143,7 @@ private:
     struct TextPos
     {
         std::uint64_t seq = 0;
-        int col = 0;
+        int col = 0; // byte offset, a character boundary
         auto operator<=>(const TextPos&) const = default;
     };
     struct LineLayout;
@@ -151,8 +157,8 @@ private:
     {
         bool valid = false;
         std::size_t index = 0;
-        int col = 0;      // cursor position nearest the point
-        int charCol = -1; // the character under the point, -1 when none
+        int col = 0;      // cursor position nearest the point, as a byte offset
+        int charCol = -1; // the start of the character under the point, -1 when none
         bool margin = false;
     };
     struct LinkPress

@@ -88,9 +88,13 @@ void BM_MemoryPerLine(benchmark::State& state)
         state.counters["heap_bytes_per_line"] = static_cast<double>(after - before) / 100000.0;
         state.counters["model_bytes_per_line"] = static_cast<double>(view->modelBytes()) / 100000.0;
         std::size_t chars = 0;
-        for (int i = 0; i < 64; ++i)
-            chars += view->lineText(i).size();
+        std::size_t bytes = 0;
+        for (int i = 0; i < 64; ++i) {
+            chars += text::charCount(view->lineText(i));
+            bytes += view->lineText(i).size();
+        }
         state.counters["chars_per_line"] = static_cast<double>(chars) / 64.0;
+        state.counters["text_bytes_per_line"] = static_cast<double>(bytes) / 64.0;
     }
 }
 BENCHMARK(BM_MemoryPerLine)->Iterations(1)->Unit(benchmark::kMillisecond);

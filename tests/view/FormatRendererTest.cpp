@@ -1,4 +1,5 @@
 // The formatting-code renderer, checked character by character on a real view.
+#include "text/QtText.h"
 #include "view/AppendLine.h"
 #include "view/FormatParser.h"
 #include "view/TIRCMemo.h"
@@ -6,10 +7,12 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFontMetricsF>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -81,7 +84,15 @@ const std::vector<Case> kCases = {
     {"OtherControlBytesAreText", "a\x04" "c\x7f",        {{"a\x04" "c\x7f", K, W, ""}}},
     {"TabIsABlank",             "a\tb\t\t" B "c",       {{"a b  ", K, W, ""}, {"c", K, W, "B"}}},
     {"RichTextCharsAreText",    "{\\rtf1 } \\par",       {{"{\\rtf1 } \\par", K, W, ""}}},
-    {"Cyrillic",                C "12\xcf\xf0\xe8\xe2\xe5\xf2", {{"\xcf\xf0\xe8\xe2\xe5\xf2", Blue, W, ""}}},
+    // UTF-8 text: the codes and their digits are ASCII, so a character right after them is never taken into a code,
+    // and every byte of a character has the character's look.
+    {"Cyrillic",                C "12Привет",            {{"Привет", Blue, W, ""}}},
+    {"CyrillicAfterBackground", C "4,5Жук" C "12Ёж",     {{"Жук", Red, Maroon, ""}, {"Ёж", Blue, Maroon, ""}}},
+    {"CyrillicAfterComma",      C "4,Ж",                 {{",Ж", Red, W, ""}}},
+    {"NonAsciiDigitIsText",     C "٣x",                  {{"٣x", K, W, ""}}},
+    {"Emoji",                   "a" B "😀" B "Ж😀" U "я", {{"a", K, W, ""}, {"😀", K, W, "B"}, {"Ж😀", K, W, ""}, {"я", K, W, "U"}}},
+    {"MixedLatinCyrillic",      C "3Bob" C "1 пишет: " B "ok" O " да", {{"Bob", Green, W, ""}, {" пишет: ", K, W, ""},
+                                 {"ok", K, W, "B"}, {" да", K, W, ""}}},
     {"ChannelMessage",          C "04" "12:00:00 " C "14" B "<" C "9" "nick" C "14>" B C "1 hi",
                                 {{"12:00:00 ", Red, W, ""}, {"<", Grey, W, "B"}, {"nick", Lime, W, "B"},
                                  {">", Grey, W, "B"}, {" hi", K, W, ""}}},
@@ -364,6 +375,89 @@ TEST(FormatRenderer, AFullViewDropsItsOldestLinesNeverTheNewOne)
     ASSERT_EQ(view.lineCount(), 1);
     EXPECT_EQ(view.lineText(0), std::string(19, 'z'));
     EXPECT_EQ(view.textLength(), 20u);
+}
+
+// The limit counts bytes of UTF-8; a line longer than the whole limit loses its end at a character boundary, and
+// the format spans of the part cut off go with it.
+TEST(FormatRenderer, ALineCutAtTheLimitKeepsWholeCharacters)
+{
+    struct Case
+    {
+        const char* name;
+        int limit;
+        std::string line;
+        std::string kept;
+    };
+    const Case cases[] = {
+        {"CyrillicCutInsideALetter", 8, "ЖЖЖЖЖЖ", "ЖЖЖ"},
+        {"EmojiFitsExactly", 6, "a😀😀", "a😀"},
+        {"EmojiCutInside", 5, "a😀😀", "a"},
+        {"ColourAfterTheCut", 8,
+         "ЖЖЖ\x03"
+         "4Жx",
+         "ЖЖЖ"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TIRCMemo view;
+        view.setMaxLength(c.limit);
+        AppendLine(&view, c.line);
+        ASSERT_EQ(view.lineCount(), 1);
+        EXPECT_EQ(view.lineText(0), c.kept);
+        EXPECT_EQ(view.textLength(), c.kept.size() + 1);
+        EXPECT_EQ(view.formatAt(0, static_cast<int>(c.kept.size()) - 1).foreground, kBlack);
+    }
+}
+
+// Where the colours are drawn: a line with two red stretches (red on red, so that glyphs and background alike are
+// red) around text that holds Cyrillic and emoji. The second stretch must start where the text before it ends in
+// the layout (UTF-16 units, not the bytes of the model) and be as wide as its own characters.
+TEST(FormatRenderer, ColourRunsLandOnTheirCharactersInTheLayout)
+{
+    struct Case
+    {
+        const char* name;
+        std::string between;
+        std::string red;
+    };
+    const Case cases[] = {
+        {"Cyrillic", "ЖЖЖЖ", "WW"},
+        {"Emoji", "a😀b😀", "WW"},
+        {"MixedAndCyrillicInRed", "Жx😀y ", "ЖЖ"},
+    };
+    TIRCMemo view;
+    view.resize(500, 200);
+    view.show();
+    for (const Case& c : cases)
+        AppendLine(&view, "\x03"
+                          "4,4R\x03" +
+                              c.between +
+                              "\x03"
+                              "4,4" +
+                              c.red + "\x03 tail");
+    QCoreApplication::processEvents();
+    const QImage shot = view.viewport()->grab().toImage();
+    const QFontMetricsF metrics(view.font());
+    for (int i = 0; i < 3; ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const int y = view.pointOf(i, 0).y();
+        ASSERT_GE(y, 0);
+        // The red stretches of the row, as [start, end) pixel columns.
+        std::vector<std::pair<int, int>> runs;
+        for (int x = 0; x < shot.width(); ++x) {
+            if ((shot.pixel(x, y) & 0xFFFFFF) != 0xFF0000)
+                continue;
+            if (!runs.empty() && runs.back().second == x)
+                runs.back().second = x + 1;
+            else
+                runs.emplace_back(x, x + 1);
+        }
+        ASSERT_EQ(runs.size(), 2u);
+        const qreal gap = metrics.horizontalAdvance(text::toQString("R" + c.between));
+        EXPECT_NEAR(runs[1].first - runs[0].first, gap, 2.0);
+        EXPECT_NEAR(runs[1].second - runs[1].first, metrics.horizontalAdvance(text::toQString(c.red)), 2.0);
+    }
 }
 
 TEST(FormatRenderer, TheDefaultLimitIsTheRichEditOne)

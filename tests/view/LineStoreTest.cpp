@@ -44,13 +44,13 @@ TEST(LineStore, LinesSurviveBlockBoundariesAndDropsFromTheFront)
         store.append(textOf(seq), spansOf(seq));
         chars += textOf(seq).size() + 1;
     }
-    EXPECT_EQ(store.charCount(), chars);
+    EXPECT_EQ(store.textBytes(), chars);
     for (int i = 0; i < 15000; ++i) {
         chars -= store.text(0).size() + 1;
         store.dropFront();
     }
     EXPECT_EQ(store.firstSeq(), 15000u);
-    EXPECT_EQ(store.charCount(), chars);
+    EXPECT_EQ(store.textBytes(), chars);
     for (std::uint64_t seq = 20000; seq < 30000; ++seq)
         store.append(textOf(seq), spansOf(seq));
     ASSERT_EQ(store.size(), 15000u);
@@ -59,7 +59,7 @@ TEST(LineStore, LinesSurviveBlockBoundariesAndDropsFromTheFront)
     // Dropping everything and starting again reuses the last block.
     while (!store.empty())
         store.dropFront();
-    EXPECT_EQ(store.charCount(), 0u);
+    EXPECT_EQ(store.textBytes(), 0u);
     store.append(textOf(30000), spansOf(30000));
     expectLine(store, 0);
     EXPECT_LT(store.bytesReserved(), 1024u * 1024u);

@@ -38,6 +38,16 @@ const Case kCases[] = {
     {"PrefixAlone",       "http:// and www.",                   {}},
     {"InsideAWord",       "xhttp://a.example notwww.b.example", {}},
     {"NoPrefix",          "example.org and ftp.example.org",    {}},
+    // UTF-8 text: a link ends at a character, never inside one, and the ranges are the bytes of whole characters.
+    {"AfterCyrillic",     "смотри http://a.example/x тут",      {"http://a.example/x"}},
+    {"CyrillicInPath",    "http://ru.example/путь/файл?q=да.",  {"http://ru.example/путь/файл?q=да"}},
+    {"RightAfterCyrillicLetter", "сайтwww.a.example",           {"www.a.example"}},
+    {"InGuillemets",      "«http://a.example/x», «www.b.example»", {"http://a.example/x", "www.b.example"}},
+    {"InTypographicQuotes", "“http://a.example” „www.b.example“", {"http://a.example", "www.b.example"}},
+    {"EndsAtNoBreakSpace", "http://a.example\u00a0далее",      {"http://a.example"}},
+    {"EndsAtWideSpace",   "http://a.example\u3000x",           {"http://a.example"}},
+    {"EllipsisIsPunctuation", "http://a.example/x…",            {"http://a.example/x"}},
+    {"EmojiAfterLink",    "http://a.example 😀 www.b.example😀", {"http://a.example", "www.b.example"}},
 };
 // clang-format on
 

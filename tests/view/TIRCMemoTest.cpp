@@ -6,11 +6,13 @@
 #include "view/AppendLine.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFontMetricsF>
 #include <QScrollBar>
 #include <QTest>
 
@@ -237,3 +239,120 @@ TEST_F(ViewTest, LongLinesWrapAtTheViewsWidth)
 }
 
 } // namespace
+
+// The same view with lines of UTF-8 text: Cyrillic (two bytes a letter), Greek, emoji (four bytes, two UTF-16
+// units), a letter written with a combining mark, and links among them.
+class UnicodeViewTest : public ViewTest
+{
+protected:
+    void SetUp() override
+    {
+        ViewTest::SetUp();
+        AppendLine(memo, "Привет, мир 😀😀 ok καλημέρα");
+        AppendLine(memo, "ссылка: http://x.example/путь?q=да и «www.y.example» конец");
+        AppendLine(memo, "Dmitry_K: 2024год, и\u0306ог x-ray");
+        QCoreApplication::processEvents();
+    }
+
+    // Just inside the character that follows the text before at the start of line: measured with the view's font
+    // from the line's first character rather than asked of the view, so that a view that puts characters where
+    // its columns do not say is caught.
+    QPoint after(int line, std::string_view before)
+    {
+        const qreal advance = QFontMetricsF(memo->font()).horizontalAdvance(text::toQString(before));
+        return at(line, 0) + QPoint(qRound(advance), 0);
+    }
+};
+
+TEST_F(UnicodeViewTest, DraggingSelectsAndCopiesWholeCharacters)
+{
+    // Inside a word: from the "р" of "Привет" to the "е".
+    QTest::mousePress(vp(), Qt::LeftButton, {}, after(3, "П"));
+    QTest::mouseMove(vp(), after(3, "Прив"));
+    EXPECT_EQ(memo->selectedText(), "рив");
+    QTest::mouseRelease(vp(), Qt::LeftButton, {}, after(3, "Прив"));
+    EXPECT_EQ(clipboard(), "рив");
+
+    // Out of "мир" onto the second emoji: both ends snap to whole words, the emoji whole.
+    QTest::mousePress(vp(), Qt::LeftButton, {}, after(3, "Привет, ми"));
+    QTest::mouseMove(vp(), after(3, "Привет, мир 😀"));
+    QTest::mouseRelease(vp(), Qt::LeftButton, {}, after(3, "Привет, мир 😀"));
+    EXPECT_EQ(clipboard(), "мир 😀😀");
+
+    // The whole line from the left margin.
+    const QPoint margin(2, at(4, 0).y());
+    click(Qt::LeftButton, margin, margin);
+    EXPECT_EQ(clipboard(), "ссылка: http://x.example/путь?q=да и «www.y.example» конец");
+}
+
+TEST_F(UnicodeViewTest, ADoubleClickSelectsAWordOfAnyScript)
+{
+    struct Case
+    {
+        int line;
+        const char* before; // the double click falls on the character after this
+        const char* word;
+    };
+    const Case cases[] = {
+        {3, "Пр", "Привет"},
+        {3, "Привет", ","},
+        {3, "Привет, м", "мир"},
+        {3, "Привет, мир 😀", "😀😀"},
+        {3, "Привет, мир 😀😀 ok κα", "καλημέρα"},
+        {4, "сс", "ссылка"},
+        {4, "ссылка: http://x.example/пу", "путь"},
+        {5, "Dmitry", "Dmitry_K"},
+        {5, "Dmitry_K: 2024г", "2024год"},
+        {5, "Dmitry_K: 2024год, и\u0306", "и\u0306ог"},
+        {5, "Dmitry_K: 2024год, и\u0306ог x", "-"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        QGuiApplication::clipboard()->clear();
+        const QPoint p = after(c.line, c.before);
+        QTest::mouseDClick(vp(), Qt::LeftButton, {}, p);
+        QTest::mouseRelease(vp(), Qt::LeftButton, {}, p);
+        EXPECT_EQ(clipboard(), c.word);
+    }
+}
+
+TEST_F(UnicodeViewTest, KeyboardAndProgramSelectionsHoldWholeCharacters)
+{
+    memo->setFocus();
+    QTest::keyClick(memo, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(memo, Qt::Key_C, Qt::ControlModifier);
+    std::string all;
+    for (int i = 0; i < memo->lineCount(); ++i)
+        all += (i > 0 ? "\n" : "") + memo->lineText(i);
+    EXPECT_EQ(clipboard(), all);
+
+    // Columns inside a character stand for its start: byte 1 is inside "П", byte 23 inside the first emoji.
+    memo->setSelection(3, 1, 3, 23);
+    EXPECT_EQ(memo->selectedText(), "Привет, мир ");
+}
+
+TEST_F(UnicodeViewTest, LinksAmongCyrillicAreFoundAndClicked)
+{
+    const std::string link = "http://x.example/путь?q=да";
+    struct Case
+    {
+        const char* before; // the click falls on the character after this
+        std::vector<std::string> opened;
+    };
+    const Case cases[] = {
+        {"ссылка: ", {link}},
+        {"ссылка: http://x.example/п", {link}},
+        {"ссылка: http://x.example/путь?q=д", {link}}, // its last letter
+        {"ссылка: http://x.example/путь?q=да и «w", {"www.y.example"}},
+        {"ссылка: http://x.example/путь?q=да и «www.y.example", {}}, // the closing "»"
+        {"с", {}},
+        {"ссылка: http://x.example/путь?q=да и «www.y.example» ко", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.before);
+        opened.clear();
+        const QPoint p = after(4, c.before);
+        click(Qt::LeftButton, p, p);
+        EXPECT_EQ(opened, c.opened);
+    }
+}
