@@ -106,6 +106,8 @@ CharClass charClass(char32_t cp)
 
 std::pair<std::size_t, std::size_t> wordAround(std::string_view text, std::size_t pos)
 {
+    // A word is everything between blanks, as it always was: a double click takes a whole address, link or
+    // nick!user@host, in any script.
     pos = charStart(text, pos);
     std::size_t at;
     if (pos < text.size() && classAt(text, pos) != CharClass::Blank)
@@ -114,37 +116,12 @@ std::pair<std::size_t, std::size_t> wordAround(std::string_view text, std::size_
         at = prevChar(text, pos);
     else
         return {pos, pos < text.size() ? nextChar(text, pos) : pos};
-    // A mark or a joiner is part of the character before it.
-    while (at > 0 && classAt(text, at) == CharClass::Extend)
-        at = prevChar(text, at);
-    CharClass kind = classAt(text, at);
-    if (kind == CharClass::Blank) {
-        // Marks on a blank: the blank and its marks.
-        std::size_t to = nextChar(text, at);
-        while (to < text.size() && classAt(text, to) == CharClass::Extend)
-            to = nextChar(text, to);
-        return {at, to};
-    }
-    if (kind == CharClass::Extend)
-        kind = CharClass::Other; // marks at the start of the line
     std::size_t from = at;
-    while (from > 0) {
-        // Step over the marks before from to the character they belong to.
-        std::size_t base = prevChar(text, from);
-        while (base > 0 && classAt(text, base) == CharClass::Extend)
-            base = prevChar(text, base);
-        const CharClass c = classAt(text, base);
-        if (c != kind && !(c == CharClass::Extend && kind == CharClass::Other))
-            break;
-        from = base;
-    }
+    while (from > 0 && classAt(text, prevChar(text, from)) != CharClass::Blank)
+        from = prevChar(text, from);
     std::size_t to = nextChar(text, at);
-    while (to < text.size()) {
-        const CharClass c = classAt(text, to);
-        if (c != kind && c != CharClass::Extend)
-            break;
+    while (to < text.size() && classAt(text, to) != CharClass::Blank)
         to = nextChar(text, to);
-    }
     return {from, to};
 }
 

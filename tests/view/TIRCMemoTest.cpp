@@ -285,7 +285,9 @@ TEST_F(UnicodeViewTest, DraggingSelectsAndCopiesWholeCharacters)
     EXPECT_EQ(clipboard(), "ссылка: http://x.example/путь?q=да и «www.y.example» конец");
 }
 
-TEST_F(UnicodeViewTest, ADoubleClickSelectsAWordOfAnyScript)
+// A word runs from blank to blank in any script, so that a double click takes a whole link or address, and never
+// stops inside a character.
+TEST_F(UnicodeViewTest, ADoubleClickSelectsAWordBetweenBlanks)
 {
     struct Case
     {
@@ -294,17 +296,18 @@ TEST_F(UnicodeViewTest, ADoubleClickSelectsAWordOfAnyScript)
         const char* word;
     };
     const Case cases[] = {
-        {3, "Пр", "Привет"},
-        {3, "Привет", ","},
+        {3, "Пр", "Привет,"},
+        {3, "Привет", "Привет,"},
         {3, "Привет, м", "мир"},
         {3, "Привет, мир 😀", "😀😀"},
         {3, "Привет, мир 😀😀 ok κα", "καλημέρα"},
-        {4, "сс", "ссылка"},
-        {4, "ссылка: http://x.example/пу", "путь"},
-        {5, "Dmitry", "Dmitry_K"},
-        {5, "Dmitry_K: 2024г", "2024год"},
+        {4, "сс", "ссылка:"},
+        {4, "ссылка: http://x.example/пу", "http://x.example/путь?q=да"},
+        {4, "ссылка: http://x.example/путь?q=да и «ww", "«www.y.example»"},
+        {5, "Dmitry", "Dmitry_K:"},
+        {5, "Dmitry_K: 2024г", "2024год,"},
         {5, "Dmitry_K: 2024год, и\u0306", "и\u0306ог"},
-        {5, "Dmitry_K: 2024год, и\u0306ог x", "-"},
+        {5, "Dmitry_K: 2024год, и\u0306ог x", "x-ray"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.word);
