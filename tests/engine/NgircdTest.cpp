@@ -91,12 +91,14 @@ TEST_F(Ngircd2, TwoClientsTalkJoinModeKickAndQuit)
     EXPECT_NE(names.find("\tbob:0"), std::string::npos) << names;
 
     // Messages and the topic.
-    a.irc.SendPrivmsg("#Dawnhall", "hello \xCF\xF0\xE8\xE2\xE5\xF2"); // Привет
+    // alice writes Windows-1251, bob reads it with the automatic choice.
+    a.irc.Encoding = text::WireEncoding::Cp1251;
+    a.irc.SendPrivmsg("#Dawnhall", "hello Привет");
     ASSERT_TRUE(until([&] { return b.hasPrefix("OnMessage\talice!"); })) << b.dump();
     EXPECT_TRUE(b.hasPrefix("OnMessage\talice!")) << b.dump();
     EXPECT_NE(std::find_if(b.log.begin(), b.log.end(),
                            [](const std::string& l) {
-                               return l.find("\t#dawnhall\thello \xCF\xF0\xE8\xE2\xE5\xF2") != std::string::npos;
+                               return l.find("\t#dawnhall\thello Привет") != std::string::npos;
                            }),
               b.log.end())
         << b.dump();

@@ -4,6 +4,8 @@
 #include "LiveFormFixture.h"
 #include "tests/support/Ngircd.h"
 
+#include <QLineEdit>
+
 namespace morva::test {
 namespace {
 
@@ -21,7 +23,7 @@ protected:
     }
 
     // Connects as alice with the stored-settings path the connect button takes, and waits for the auto-join.
-    void connectAlice()
+    void connectAlice(text::WireEncoding encoding = text::WireEncoding::Cp1251)
     {
         form->reconnectFirstDelay = 1;
         form->reconnectMaxDelay = 2;
@@ -31,6 +33,7 @@ protected:
         c.nick = "alice";
         c.ident = "alice";
         c.realName = "Alice";
+        c.encoding = encoding;
         form->setConnectionSettings(c);
         form->ToolButton1Click();
         ASSERT_TRUE(until([&] { return entries("#DAWNHALL") == Strings{"@alice"}; })) << dump("Система");
@@ -117,6 +120,60 @@ TEST_F(NgircdForm, TwoUsersInTheWindows)
     form->sPageControl1->setCurrentIndex(1);
     ASSERT_EQ(form->sListBox1->count(), 1);
     EXPECT_EQ(form->sListBox1->item(0)->text(), QStringLiteral("@alice"));
+}
+
+// A user whose client speaks UTF-8 and one whose client speaks Windows-1251 (and, as every client of today, reads
+// UTF-8 too): the window on the automatic choice shows both right, in the channel and in the nick list, and what it
+// says reaches both right.
+TEST_F(NgircdForm, TheAutomaticChoiceReadsUtf8AndWindows1251UsersAndBothReadIt)
+{
+    create();
+    connectAlice(text::WireEncoding::Auto);
+    struct Other
+    {
+        std::unique_ptr<TIdIRC> irc;
+        Strings heard;
+    };
+    auto join = [&](const std::string& nick, text::WireEncoding e) {
+        Other o{std::make_unique<TIdIRC>(host), {}};
+        o.irc->Host = "127.0.0.1";
+        o.irc->Port = server.port();
+        o.irc->SetNick(nick);
+        o.irc->Username = nick;
+        o.irc->Encoding = e;
+        o.irc->Connect(10);
+        return o;
+    };
+    Other utf = join("utf", text::WireEncoding::Utf8);
+    Other win = join("win", text::WireEncoding::Auto);
+    for (Other* o : {&utf, &win}) {
+        o->irc->OnMessage = [o](TIdIRC*, TIdIRCUser* u, TIdIRCChannel*, const std::string& t) {
+            o->heard.push_back(u->Nick() + ": " + t);
+        };
+        ASSERT_TRUE(until([&] { return o->irc->State() == TIdIRCState::Registered; }));
+        o->irc->SendJoin("#Dawnhall");
+    }
+    ASSERT_TRUE(until([&] { return entries("#DAWNHALL") == Strings{"@alice", "utf", "win"}; })) << dump("#DAWNHALL");
+
+    utf.irc->SendPrivmsg("#Dawnhall", "Привет 😀 Қазақстан");
+    ASSERT_TRUE(until([&] { return shows("#DAWNHALL", "<utf> Привет 😀 Қазақстан"); })) << dump("#DAWNHALL");
+    // Windows-1251 on the wire: the client writes it so.
+    win.irc->Encoding = text::WireEncoding::Cp1251;
+    win.irc->SendPrivmsg("#Dawnhall", "Здравствуй, Ёжик");
+    win.irc->Encoding = text::WireEncoding::Auto;
+    ASSERT_TRUE(until([&] { return shows("#DAWNHALL", "<win> Здравствуй, Ёжик"); })) << dump("#DAWNHALL");
+
+    // alice answers from the input line, as UTF-8: both read it right, and each reads the other.
+    form->sEdit1->setText(QStringLiteral("Ответ всем 👋"));
+    const int tab = form->registry().IndexOf("#DAWNHALL_Tabs", WindowRegistry::Kind::Tab);
+    ASSERT_GE(tab, 0);
+    form->sPageControl1->setCurrentWidget(form->tabAt(tab));
+    int key = Qt::Key_Return;
+    form->sEdit1KeyDown(key, Qt::NoModifier);
+    ASSERT_TRUE(until([&] { return utf.heard.size() >= 2 && win.heard.size() >= 2; }));
+    EXPECT_EQ(utf.heard, (Strings{"win: Здравствуй, Ёжик", "alice: Ответ всем 👋"}));
+    EXPECT_EQ(win.heard, (Strings{"utf: Привет 😀 Қазақстан", "alice: Ответ всем 👋"}));
+    EXPECT_TRUE(shows("#DAWNHALL", "<alice> Ответ всем 👋")) << dump("#DAWNHALL");
 }
 
 // The server goes away: the user is told at once, the nick lists empty, the client tries again with a growing wait,

@@ -24,7 +24,7 @@
 
 namespace morva::test {
 
-// "^B", "^C", "^A", "^O", "^V", "^_" written out as their bytes; UTF-8 Russian to Windows-1251.
+// "^B", "^C", "^A", "^O", "^V", "^_" written out as their bytes.
 inline std::string coded(std::string_view utf8)
 {
     std::string out;
