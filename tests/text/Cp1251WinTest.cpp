@@ -1,6 +1,9 @@
 // The Windows-1251 codec and case rules against the system's own code page 1251 (Windows build only).
 #include "text/Cp1251.h"
 
+#include <string>
+#include <vector>
+
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -54,20 +57,71 @@ TEST(Cp1251System, EveryCodePointOfTheTableEncodesAsTheSystemEncodesIt)
     EXPECT_EQ(systemByte(L'\u00DF'), -1);
 }
 
-TEST(Cp1251System, CaseRulesAgreeWithTheSystemWhereItsAnswerIsInTheCodePage)
+TEST(Cp1251System, EveryByteBecomesTheSystemsUtf8)
 {
-    for (int b = 0; b < 256; ++b) {
+    for (int b = 1; b < 256; ++b) {
         const wchar_t w = systemUnicode(static_cast<unsigned char>(b));
         if (w == 0)
             continue;
-        wchar_t up = w, low = w;
+        const std::u16string ours = toUtf16(cp1251ToUtf8(std::string(1, static_cast<char>(b))));
+        EXPECT_EQ(ours, std::u16string(1, static_cast<char16_t>(w))) << "byte " << b;
+    }
+}
+
+// Letters whose case the system knows, in the code page and across the Cyrillic, Greek and Latin blocks: ours
+// pairs the same letters.
+TEST(Cp1251System, CaseRulesAgreeWithTheSystem)
+{
+    std::vector<char32_t> letters;
+    for (int b = 0x80; b < 256; ++b)
+        letters.push_back(toUnicode(static_cast<unsigned char>(b)));
+    for (char32_t c = 0x00C0; c < 0x0530; ++c)
+        letters.push_back(c);
+    for (char32_t c : letters) {
+        wchar_t up = static_cast<wchar_t>(c), low = static_cast<wchar_t>(c);
         ::CharUpperBuffW(&up, 1);
         ::CharLowerBuffW(&low, 1);
-        if (const int sys = systemByte(up); sys >= 0) {
-            EXPECT_EQ(upperByte(static_cast<unsigned char>(b)), sys) << "upper of byte " << b;
+        std::string one, sysUp, sysLow;
+        appendUtf8(one, c);
+        appendUtf8(sysUp, static_cast<char32_t>(up));
+        appendUtf8(sysLow, static_cast<char32_t>(low));
+        if (up != static_cast<wchar_t>(c)) {
+            EXPECT_TRUE(sameText(one, sysUp)) << "U+" << std::hex << static_cast<unsigned>(c);
         }
-        if (const int sys = systemByte(low); sys >= 0) {
-            EXPECT_EQ(lowerByte(static_cast<unsigned char>(b)), sys) << "lower of byte " << b;
+        if (low != static_cast<wchar_t>(c)) {
+            EXPECT_TRUE(sameText(one, sysLow)) << "U+" << std::hex << static_cast<unsigned>(c);
         }
+    }
+}
+
+// UTF-8 as the system reads and writes it (code page 65001).
+TEST(Utf8System, ValidityAndConversionsAgreeWithTheSystem)
+{
+    const std::string_view cases[] = {
+        "plain",
+        "Привет",
+        "\xF0\x9F\x98\x80 x",
+        "Қазақ ελληνικά 中文",
+        "\xC0\xAF",
+        "\xE0\x80\xAF",
+        "\xED\xA0\x80",
+        "\xF4\x90\x80\x80",
+        "\xD0",
+        "\xF0\x9F\x98",
+        "\x9F",
+        "\xCF\xF0\xE8",
+    };
+    for (std::string_view c : cases) {
+        wchar_t buf[64] = {};
+        const int n =
+            ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, c.data(), static_cast<int>(c.size()), buf, 64);
+        EXPECT_EQ(n > 0, isValidUtf8(c)) << testing::PrintToString(std::string(c));
+        if (n <= 0)
+            continue;
+        const std::u16string sys(reinterpret_cast<const char16_t*>(buf), static_cast<std::size_t>(n));
+        EXPECT_EQ(toUtf16(c), sys);
+        char back[128] = {};
+        const int m = ::WideCharToMultiByte(CP_UTF8, 0, buf, n, back, 128, nullptr, nullptr);
+        EXPECT_EQ(fromUtf16(sys), std::string(back, static_cast<std::size_t>(m)));
     }
 }
