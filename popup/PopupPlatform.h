@@ -19,7 +19,7 @@ public:
     virtual QRect workArea() = 0;
     // The side the taskbar sits on, or None when that cannot be told.
     virtual ScreenEdge taskbarEdge() = 0;
-    // Opens a web address or document (Windows-1251 text) with the desktop's default handler.
+    // Opens a web address or document with the desktop's default handler.
     virtual void openUrl(const std::string& url) = 0;
 };
 

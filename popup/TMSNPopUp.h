@@ -24,7 +24,7 @@ using TURLEvent = std::function<void(TMSNPopUp* Sender, const std::string& URL)>
 
 // A component without a window: it holds the settings and creates one TfrmMSNPopUp per Popup(). The main
 // window owns it; UI thread only. It owns the popup windows it opened and closes those still open when it
-// goes, because they share its fonts and pictures. Texts are Windows-1251.
+// goes, because they share its fonts and pictures. Texts are UTF-8.
 class TMSNPopUp
 {
 public:

@@ -163,7 +163,7 @@ public:
         form.IdIRC1.Port = server.port();
         form.IdIRC1.BoundIP = "127.0.0.1";
         form.IdIRC1.SetNick("me");
-        form.FindMemo(text::fromUtf8("Система"));
+        form.FindMemo(std::string("Система"));
         form.resize(1000, 700);
         form.show();
         (void)QTest::qWaitForWindowExposed(&form, 2000);
@@ -214,11 +214,11 @@ std::string channelFlood(int count)
     for (int i = 0; i < count; ++i) {
         out += ":user" + std::to_string(i % 40) + "!ident@host" + std::to_string(i % 40) + ".example.net PRIVMSG ";
         out += "#Dawnhall :";
-        out += text::fromUtf8("Сообщение номер ") + std::to_string(i) +
+        out += std::string("Сообщение номер ") + std::to_string(i) +
                " with \x03"
                "4colour\x03 and a \x02"
                "bold\x02 word, " +
-               text::fromUtf8("и немного текста.");
+               std::string("и немного текста.");
         out += "\r\n";
     }
     return out;
@@ -237,7 +237,7 @@ void BM_ChannelFlood(benchmark::State& state)
     std::size_t popups = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        t.activate(inView ? "#DAWNHALL" : text::fromUtf8("Система"));
+        t.activate(inView ? "#DAWNHALL" : std::string("Система"));
         TIRCMemo* view = t.channel();
         // Emptied first: a view at its text limit drops old lines, and the count would never reach the target.
         view->Clear();
@@ -318,7 +318,7 @@ std::string channelListLines(int count)
     out.reserve(static_cast<std::size_t>(count) * 90);
     for (int i = 0; i < count; ++i) {
         out += ":srv 322 me #channel" + std::to_string(i * 7919 % 100000) + " " + std::to_string(i % 300 + 1) + " :";
-        out += i % 3 == 0 ? text::fromUtf8("[+nt] Канал номер ") + std::to_string(i) + text::fromUtf8(", тема дня")
+        out += i % 3 == 0 ? std::string("[+nt] Канал номер ") + std::to_string(i) + std::string(", тема дня")
                           : "[+nt] Channel number " + std::to_string(i) + ", topic of the day";
         out += "\r\n";
     }
@@ -341,7 +341,7 @@ void BM_ChannelListAddNewQ50k(benchmark::State& state)
     for (int i = 0; i < count; ++i) {
         names.push_back("#channel" + std::to_string(i * 7919 % 100000));
         users.push_back(std::to_string(i % 300 + 1));
-        topics.push_back(i % 3 == 0 ? text::fromUtf8("[+nt] Канал номер ") + std::to_string(i)
+        topics.push_back(i % 3 == 0 ? std::string("[+nt] Канал номер ") + std::to_string(i)
                                     : "[+nt] Channel number " + std::to_string(i) + ", topic of the day");
     }
     double longest = 0;

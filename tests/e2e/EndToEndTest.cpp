@@ -109,7 +109,7 @@ TEST_F(EndToEnd, TrafficOfOtherUsersInTheWindowsAndTheNickList)
     EXPECT_TRUE(client.logHas("#DAWNHALL", "Gost [~e2e@127.0.0.1] зашел на #Dawnhall")) << client.log("#DAWNHALL");
 
     // A channel message while the system window is in view raises a popup.
-    veter->irc.SendPrivmsg("#Dawnhall", text::fromUtf8("привет всем, \x02Гость\x02"));
+    veter->irc.SendPrivmsg("#Dawnhall", std::string("привет всем, \x02Гость\x02"));
     ASSERT_TRUE(until([&] { return client.logHas("#DAWNHALL", "<Veter> привет всем, Гость"); }))
         << client.log("#DAWNHALL");
     ASSERT_TRUE(until([&] { return client.stateText().find("popup #Dawnhall\t") != std::string::npos; }))
@@ -118,7 +118,7 @@ TEST_F(EndToEnd, TrafficOfOtherUsersInTheWindowsAndTheNickList)
         EXPECT_TRUE(s_display->screenshot(artifactDir() + "/e2e-popup.png"));
     }
 
-    veter->irc.SendAction("#Dawnhall", text::fromUtf8("машет рукой"));
+    veter->irc.SendAction("#Dawnhall", std::string("машет рукой"));
     ASSERT_TRUE(until([&] { return client.logHas("#DAWNHALL", "Veter машет рукой"); })) << client.log("#DAWNHALL");
     veter->irc.SendPrivmsg("Gost", "psst");
     ASSERT_TRUE(until([&] { return client.logHas("Veter", "<Veter> psst"); })) << diag(client);

@@ -197,11 +197,11 @@ TEST(NowPlayingBlock, PublishedRecordIsReadBackAndGoneAfterClose)
     const std::string name = uniqueName("published");
     SharedMemory block;
     ASSERT_TRUE(publish(block, name, bytes(track(u"Ария", u"Штиль")), Info::kSize));
-    EXPECT_EQ(ReadNowPlaying(name), text::fromUtf8("Ария - Штиль"));
+    EXPECT_EQ(ReadNowPlaying(name), std::string("Ария - Штиль"));
     // The player rewrites its record in place; the next read sees the new track.
     const std::vector<unsigned char> next = bytes(track(u"", u"Тореро"));
     std::memcpy(block.data(), next.data(), next.size());
-    EXPECT_EQ(ReadNowPlaying(name), text::fromUtf8("Тореро"));
+    EXPECT_EQ(ReadNowPlaying(name), std::string("Тореро"));
     block.close();
     EXPECT_EQ(ReadNowPlaying(name), "");
 }
@@ -247,7 +247,7 @@ TEST(NowPlayingBlock, DefaultNameIsThePlayersBlock)
     SharedMemory block;
     if (!publish(block, Info::kBlockName, bytes(track(u"Ария", u"Закат")), Info::kSize))
         GTEST_SKIP() << "a player (or another run) publishes the block already";
-    EXPECT_EQ(ReadNowPlaying(), text::fromUtf8("Ария - Закат"));
+    EXPECT_EQ(ReadNowPlaying(), std::string("Ария - Закат"));
 }
 
 } // namespace

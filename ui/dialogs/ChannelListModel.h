@@ -9,7 +9,7 @@
 
 namespace morva {
 
-// A read-only table of three text columns over Windows-1251 rows. A server answers a list request with tens of
+// A read-only table of three text columns over UTF-8 rows. A server answers a list request with tens of
 // thousands of rows, one line (one event-loop pass) each, so a row is first queued and the queue reaches the view
 // in one insertion at most every kFlushIntervalMs (or at flush): each insertion costs the view work over all its
 // rows, and one per row would freeze it. UI thread only.

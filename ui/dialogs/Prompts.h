@@ -11,11 +11,11 @@ namespace morva {
 
 // The text prompt: caption, a prompt line, an edit field filled with defaultText, "OK" and "Cancel". Returns the
 // edited text on "OK", and nothing on "Cancel", Escape or closing the box: a cancelled prompt must carry out
-// nothing, so the caller has to know. Texts are Windows-1251.
+// nothing, so the caller has to know. Texts are UTF-8.
 std::optional<std::string> InputBox(const std::string& caption, const std::string& prompt,
                                     const std::string& defaultText, QWidget* parent = nullptr);
 
-// An information box with "OK" and an error box; both modal. Texts are Windows-1251.
+// An information box with "OK" and an error box; both modal. Texts are UTF-8.
 void ShowMessage(const std::string& text, QWidget* parent = nullptr);
 void ShowError(const std::string& text, QWidget* parent = nullptr);
 

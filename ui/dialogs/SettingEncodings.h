@@ -50,7 +50,7 @@ struct ChosenFont
 };
 
 // The font string: colour, height, face name, pitch, pixels per inch and size, each followed by "|", then four
-// letters "y"/"n" for bold, italic, underline and strikeout. Windows-1251.
+// letters "y"/"n" for bold, italic, underline and strikeout. UTF-8.
 std::string FontToStr(const ChosenFont& font);
 
 // Sets font from a font string. An empty string leaves the font unchanged and counts as success. A string that

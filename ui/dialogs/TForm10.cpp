@@ -49,13 +49,13 @@ void TForm10::sButton1Click()
     std::vector<std::string>& lines = m_aliases.Lines();
     if (row < 0 || row >= static_cast<int>(lines.size()))
         return;
-    const auto answer = InputBox(text::fromUtf8("Редактирование"), text::fromUtf8("Введите новый алиас"),
+    const auto answer = InputBox(std::string("Редактирование"), std::string("Введите новый алиас"),
                                  text::fromQString(sListBox1->item(row)->text()), this);
     if (!answer)
         return;
     const std::string& edited = *answer;
     if (!AliasList::IsValid(edited)) {
-        ShowMessage(text::fromUtf8("Алиас не соответствует формату"), this);
+        ShowMessage(std::string("Алиас не соответствует формату"), this);
         return;
     }
     // The prompt ran the event loop: the main window may have closed meanwhile and emptied the list.
@@ -69,12 +69,12 @@ void TForm10::sButton1Click()
 void TForm10::sButton2Click()
 {
     const auto answer =
-        InputBox(text::fromUtf8("Ввод"), text::fromUtf8("Введите алиас"), text::fromUtf8("алиас~команда $"), this);
+        InputBox(std::string("Ввод"), std::string("Введите алиас"), std::string("алиас~команда $"), this);
     if (!answer)
         return;
     const std::string& added = *answer;
     if (!AliasList::IsValid(added)) {
-        ShowMessage(text::fromUtf8("Алиас не соответствует указанному формату"), this);
+        ShowMessage(std::string("Алиас не соответствует указанному формату"), this);
         return;
     }
     m_aliases.Lines().push_back(added);

@@ -206,7 +206,7 @@ bool TForm3::FormClose()
     // The port is checked before anything is written, so that a refused save leaves the store as it was.
     const std::optional<int> port = parseStoredInt(sEdit1->text());
     if (!port) {
-        ShowError(text::fromUtf8("Порт должен быть целым числом: \"") + text::fromQString(sEdit1->text()) + "\"", this);
+        ShowError(std::string("Порт должен быть целым числом: \"") + text::fromQString(sEdit1->text()) + "\"", this);
         sEdit1->setFocus();
         sEdit1->selectAll();
         return false;
@@ -247,7 +247,7 @@ bool TForm3::FormClose()
         s.setValue(QStringLiteral("TlsCert"), cert);
     s.sync();
 
-    ShowMessage(text::fromUtf8("Новые настройки вступят в действие\r\nпосле перезапуска программы!"), this);
+    ShowMessage(std::string("Новые настройки вступят в действие\r\nпосле перезапуска программы!"), this);
     return true;
 }
 

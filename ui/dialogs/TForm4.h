@@ -66,7 +66,7 @@ public:
     void sButton5Click(); // set the modes and the topic, close
     void sCheckBox6Click();
 
-    // --- What the server's replies bring while the dialog shows (Windows-1251).
+    // --- What the server's replies bring while the dialog shows.
     // Each returns whether the reply was taken (the dialog shows for that channel and awaits that reply).
     bool isShowing() const { return m_showing; }
     bool topicLoaded(const std::string& channel, const std::string& topic);

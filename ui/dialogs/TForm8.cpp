@@ -68,7 +68,7 @@ void TForm8::FormClose()
 
 void TForm8::sButton1Click()
 {
-    const auto mask = InputBox(text::fromUtf8("Добавить"), text::fromUtf8("Введите маску"), "Nick!ident@host", this);
+    const auto mask = InputBox(std::string("Добавить"), std::string("Введите маску"), "Nick!ident@host", this);
     if (mask && !mask->empty())
         sListBox1->addItem(text::toQString(*mask));
 }
@@ -84,7 +84,7 @@ void TForm8::sButton3Click()
     const int row = selectedRow();
     if (row < 0)
         return;
-    const auto mask = InputBox(text::fromUtf8("Изменить"), text::fromUtf8("Введите маску"),
+    const auto mask = InputBox(std::string("Изменить"), std::string("Введите маску"),
                                text::fromQString(sListBox1->item(row)->text()), this);
     // The prompt ran the event loop: the row may have gone meanwhile.
     if (mask && !mask->empty() && row < sListBox1->count())

@@ -24,7 +24,7 @@ public:
 
     QTreeView* sListView1;
 
-    // One row: the channel, its user count as text and its topic (Windows-1251).
+    // One row: the channel, its user count as text and its topic.
     void AddNewQ(const std::string& channel, const std::string& users, const std::string& topic);
     // Drops every row.
     void clearRows();

@@ -15,8 +15,7 @@ class QFile;
 
 namespace morva {
 
-// Appends the lines shown in a window to "<folder>/<safe window name>.log", converted from Windows-1251 to
-// UTF-8, each ending with a line feed. The first line written to a file in a run, and the first of every new
+// Appends the lines shown in a window to "<folder>/<safe window name>.log" as UTF-8, each ending with a line feed. The first line written to a file in a run, and the first of every new
 // day, is preceded by a date line ("--- 10.12.2026 ---"). A file that cannot be opened or written is left
 // alone for a while and tried again later; nothing of a failure reaches the caller, so a full disk or a
 // read-only folder never disturbs the window. UI thread only.
@@ -28,7 +27,7 @@ public:
     ChatLog(const ChatLog&) = delete;
     ChatLog& operator=(const ChatLog&) = delete;
 
-    // line is the shown text without formatting codes, Windows-1251.
+    // line is the shown text without formatting codes.
     void write(const std::string& window, std::string_view line);
     // Closes the window's file (the window went away); the next line opens it again.
     void close(const std::string& window);

@@ -8,7 +8,7 @@
 
 namespace morva::events {
 
-// The words the windows show, in Windows-1251, built once.
+// The words the windows show, built once.
 struct Words
 {
     std::string system;       // the system window's name

@@ -9,7 +9,7 @@ namespace morva {
 
 // The members of a channel as the main window knows them: entries "nick" or prefix + "nick" (NickPrefix.h),
 // in the order they were added, duplicates allowed. Owned by the window registry, one per window; UI thread
-// only. Entries are Windows-1251.
+// only.
 class NickList
 {
 public:
@@ -17,8 +17,8 @@ public:
     const std::string& operator[](int i) const { return m_entries[static_cast<std::size_t>(i)]; }
     const std::vector<std::string>& entries() const { return m_entries; }
 
-    // Position of the first entry equal to entry, case ignored by the server's case mapping (letters above 127 by
-    // the Windows-1251 rules); -1 when none is.
+    // Position of the first entry equal to entry, case ignored by the server's case mapping (letters beyond ASCII by
+    // Unicode's case folding); -1 when none is.
     int IndexOf(std::string_view entry) const;
     // Position of the first present form of nick, tried bare first and then with each prefix by ascending
     // rank; -1 when no form is present.

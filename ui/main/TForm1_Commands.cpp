@@ -31,20 +31,20 @@ using events::cat;
 using events::kHead;
 using events::words;
 
-// The texts the commands show or send, in Windows-1251, built once.
+// The texts the commands show or send, built once.
 struct CommandWords
 {
-    std::string notConnected = text::fromUtf8("\x03"
+    std::string notConnected = std::string("\x03"
                                               "4Вы не подключены к серверу");
-    std::string joinCaption = text::fromUtf8("Войти...");
-    std::string joinPrompt = text::fromUtf8("Введите имя канала");
-    std::string kickCaption = text::fromUtf8("Введите причину");
-    std::string kickPrompt = text::fromUtf8("Причина кика");
-    std::string maskCaption = text::fromUtf8("Введите маску");
-    std::string maskPrompt = text::fromUtf8("Введите маску");
-    std::string listens = text::fromUtf8("слушает: ");
-    std::string actionsUnreadable = text::fromUtf8("Не удалось прочитать файл actions.txt");
-    std::string actionsEmpty = text::fromUtf8("Файл actions.txt пуст");
+    std::string joinCaption = std::string("Войти...");
+    std::string joinPrompt = std::string("Введите имя канала");
+    std::string kickCaption = std::string("Введите причину");
+    std::string kickPrompt = std::string("Причина кика");
+    std::string maskCaption = std::string("Введите маску");
+    std::string maskPrompt = std::string("Введите маску");
+    std::string listens = std::string("слушает: ");
+    std::string actionsUnreadable = std::string("Не удалось прочитать файл actions.txt");
+    std::string actionsEmpty = std::string("Файл actions.txt пуст");
 };
 const CommandWords& commandWords()
 {

@@ -31,26 +31,26 @@ using events::words;
 
 namespace {
 
-// The texts of this file, in Windows-1251, built once.
+// The texts of this file, built once.
 struct ConnectionWords
 {
-    std::string connectFailed = text::fromUtf8("\x03"
+    std::string connectFailed = std::string("\x03"
                                                "4\x02Ошибка подключения!");
-    std::string linkLost = text::fromUtf8("Соединение с сервером потеряно: ");
-    std::string reconnectIn = text::fromUtf8("Переподключение через ");
-    std::string seconds = text::fromUtf8(" с...");
-    std::string reconnected = text::fromUtf8("Переподключено, снова вход на канал");
-    std::string lineDropped = text::fromUtf8("Сервер прислал слишком длинную строку (больше ");
-    std::string lineDroppedEnd = text::fromUtf8(" байт), она пропущена");
-    std::string nicksRefused = text::fromUtf8("Сервер не принял ни один ник (последний: ");
-    std::string nicksRefusedEnd = text::fromUtf8("). Выберите другой командой /nick новый_ник");
-    std::string saslDone = text::fromUtf8("Вход в учётную запись выполнен: ");
-    std::string saslFailed = text::fromUtf8("Вход в учётную запись не выполнен: ");
-    std::string certRefused = text::fromUtf8("Сертификат сервера не принят: ");
-    std::string stsUpgrade = text::fromUtf8("Сервер требует защищённое соединение: подключение по TLS на порт ");
-    std::string certServer = text::fromUtf8("; сервер ");
-    std::string certIssuer = text::fromUtf8(", издатель: ");
-    std::string certNames = text::fromUtf8(", выдан для: ");
+    std::string linkLost = std::string("Соединение с сервером потеряно: ");
+    std::string reconnectIn = std::string("Переподключение через ");
+    std::string seconds = std::string(" с...");
+    std::string reconnected = std::string("Переподключено, снова вход на канал");
+    std::string lineDropped = std::string("Сервер прислал слишком длинную строку (больше ");
+    std::string lineDroppedEnd = std::string(" байт), она пропущена");
+    std::string nicksRefused = std::string("Сервер не принял ни один ник (последний: ");
+    std::string nicksRefusedEnd = std::string("). Выберите другой командой /nick новый_ник");
+    std::string saslDone = std::string("Вход в учётную запись выполнен: ");
+    std::string saslFailed = std::string("Вход в учётную запись не выполнен: ");
+    std::string certRefused = std::string("Сертификат сервера не принят: ");
+    std::string stsUpgrade = std::string("Сервер требует защищённое соединение: подключение по TLS на порт ");
+    std::string certServer = std::string("; сервер ");
+    std::string certIssuer = std::string(", издатель: ");
+    std::string certNames = std::string(", выдан для: ");
     std::string utf8Only = "Сервер принимает только UTF-8: сообщения отправляются в UTF-8";
     std::string utf8OnlyOverrides = " (вместо кодировки Windows-1251 из настроек)";
 };

@@ -28,18 +28,18 @@ namespace events {
 const Words& words()
 {
     static const Words w{
-        text::fromUtf8("Система"),
-        text::fromUtf8("Тема канала: "),
-        text::fromUtf8(" зашел на "),
-        text::fromUtf8(" покинул "),
-        text::fromUtf8("вышел из IRC"),
-        text::fromUtf8(" изменил тему на "),
-        text::fromUtf8(" теперь известен как "),
-        text::fromUtf8(" включил режим "),
-        text::fromUtf8("Режимы канала "),
-        text::fromUtf8(" кикнул "),
-        text::fromUtf8(" кикнул вас с канала "),
-        text::fromUtf8("по причине: "),
+        std::string("Система"),
+        std::string("Тема канала: "),
+        std::string(" зашел на "),
+        std::string(" покинул "),
+        std::string("вышел из IRC"),
+        std::string(" изменил тему на "),
+        std::string(" теперь известен как "),
+        std::string(" включил режим "),
+        std::string("Режимы канала "),
+        std::string(" кикнул "),
+        std::string(" кикнул вас с канала "),
+        std::string("по причине: "),
     };
     return w;
 }

@@ -21,7 +21,7 @@ void TForm1::N32Click(QObject* /*Sender*/)
     std::string proposal = nick + "!*@*";
     if (const TIdIRCUser* user = IdIRC1.Users().FindUser(nick); user && !user->Address().empty())
         proposal = user->Nick() + "!" + user->Address();
-    const auto mask = InputBox(text::fromUtf8("Добавить в игнор"), text::fromUtf8("Введите маску"), proposal, this);
+    const auto mask = InputBox(std::string("Добавить в игнор"), std::string("Введите маску"), proposal, this);
     if (!mask || mask->empty())
         return;
     m_ignore.Masks().push_back(*mask);

@@ -53,14 +53,14 @@ const std::string& notConnected()
 {
     static const std::string s = "\x03"
                                  "4" +
-                                 text::fromUtf8("Вы не подключены к серверу");
+                                 std::string("Вы не подключены к серверу");
     return s;
 }
 
 const std::string& systemWindowHint()
 {
     static const std::string s =
-        text::fromUtf8("Сообщения пишутся в окне канала или привата; команды, начинающиеся с «/», работают и здесь");
+        std::string("Сообщения пишутся в окне канала или привата; команды, начинающиеся с «/», работают и здесь");
     return s;
 }
 
@@ -83,7 +83,7 @@ int latinKeyOf(int key)
 
 const std::string& partWithoutChannel()
 {
-    static const std::string s = text::fromUtf8("Укажите канал: /part #канал [причина]");
+    static const std::string s = std::string("Укажите канал: /part #канал [причина]");
     return s;
 }
 

@@ -21,7 +21,7 @@ using events::kPlain;
 
 namespace {
 
-// The words of the whois lines, in Windows-1251, built once.
+// The words of the whois lines, built once.
 struct WhoisWords
 {
     std::string is;       // "^B является "
@@ -35,8 +35,8 @@ struct WhoisWords
 const WhoisWords& whoisWords()
 {
     static const WhoisWords w{
-        text::fromUtf8("\x02 является "), text::fromUtf8("\x02 реальное имя: "),  text::fromUtf8("\x02 каналы: "),
-        text::fromUtf8("\x02 сервер: "),  text::fromUtf8("\x02 время простоя: "), text::fromUtf8("сек."),
+        std::string("\x02 является "), std::string("\x02 реальное имя: "),  std::string("\x02 каналы: "),
+        std::string("\x02 сервер: "),  std::string("\x02 время простоя: "), std::string("сек."),
     };
     return w;
 }
@@ -98,14 +98,14 @@ std::string joined(const std::vector<std::string_view>& words)
     return out;
 }
 
-// The words of the server description lines, in Windows-1251, built once.
+// The words of the server description lines, built once.
 struct ServerWords
 {
-    std::string server = text::fromUtf8("Сервер ");
-    std::string version = text::fromUtf8(", версия ");
-    std::string userModes = text::fromUtf8(", режимы пользователей: ");
-    std::string channelModes = text::fromUtf8(", режимы каналов: ");
-    std::string supports = text::fromUtf8("Сервер поддерживает: ");
+    std::string server = std::string("Сервер ");
+    std::string version = std::string(", версия ");
+    std::string userModes = std::string(", режимы пользователей: ");
+    std::string channelModes = std::string(", режимы каналов: ");
+    std::string supports = std::string("Сервер поддерживает: ");
 };
 const ServerWords& serverWords()
 {

@@ -2,15 +2,18 @@
 #include "ui/main/WindowRegistry.h"
 
 #include "text/Cp1251.h"
+#include "ui/main/NickPrefix.h"
 #include "view/TIRCMemo.h"
 
 namespace morva {
 
 int WindowRegistry::IndexOf(std::string_view name, Kind kind) const
 {
+    // Window names are nicks and channels: they compare as the server folds them.
+    const text::CaseMapping mapping = NickCaseMapping();
     for (std::size_t i = 0; i < m_entries.size(); ++i) {
         const Entry& e = m_entries[i];
-        if (e.kind == kind && e.name.size() == name.size() && text::sameText(e.name, name))
+        if (e.kind == kind && text::sameNick(e.name, name, mapping))
             return static_cast<int>(i);
     }
     return -1;

@@ -16,7 +16,7 @@ namespace morva {
 class TIRCMemo;
 
 // Three adjacent entries per window N, windows in creation order: (text view, N), (tab, N + "_Tabs"),
-// (nick list, N + "_List"). Names compare without regard to case (Windows-1251 rules).
+// (nick list, N + "_List"). Names compare as the server folds nicks and channels.
 //
 // Every entry also knows its kind, and a lookup names the kind it wants. That keeps suffixed names apart: the
 // private window of a nick "bob_List" has a text view entry named "bob_List", the window "bob" a nick list entry

@@ -98,7 +98,7 @@ TEST_F(ChannelList, DoubleClickJoinsTheSelectedChannel)
     list->sListView1DblClick();
     selectRow(1);
     list->sListView1DblClick();
-    ASSERT_TRUE(server.waitFor("JOIN " + text::fromUtf8("#Канал") + "\r\n", pump()));
+    ASSERT_TRUE(server.waitFor("JOIN " + std::string("#Канал") + "\r\n", pump()));
     EXPECT_EQ(server.received().find("JOIN #Dawnhall"), std::string::npos);
     // A real double-click on a row selects it and joins it.
     ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get()));

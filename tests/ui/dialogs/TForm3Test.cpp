@@ -29,7 +29,7 @@ protected:
     std::unique_ptr<TForm3> form;
 };
 
-const std::string kConfirmation = text::fromUtf8("Новые настройки вступят в действие\r\nпосле перезапуска программы!");
+const std::string kConfirmation = std::string("Новые настройки вступят в действие\r\nпосле перезапуска программы!");
 
 TEST_F(TForm3Test, NoStoreShowsTheDefaults)
 {

@@ -48,7 +48,7 @@ TEST(ChatLogFiles, DateLineOpensEachRunAndEachDayAndTextIsUtf8)
     {
         ChatLog log(folder);
         log.setToday([&] { return day; });
-        log.write("#A", text::fromUtf8("12:00:00 <Ветер> привет"));
+        log.write("#A", std::string("12:00:00 <Ветер> привет"));
         log.write("#a", "second"); // the same window whatever the case
         day = day.addDays(1);
         log.write("#A", "third");

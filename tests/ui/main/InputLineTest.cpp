@@ -47,7 +47,7 @@ protected:
         form->aliasList() = {"j~JOIN $",        "twice~PRIVMSG #chan :$ and $",
                              "w~WHOIS first $", "W~WHOIS last $",
                              "part~QUIT alias", "me~QUIT alias",
-                             "msg~QUIT alias",  text::fromUtf8("ж~JOIN #ж$"),
+                             "msg~QUIT alias",  std::string("ж~JOIN #ж$"),
                              "~QUIT nameless"};
     }
 };

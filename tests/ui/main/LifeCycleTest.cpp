@@ -79,7 +79,7 @@ TEST_F(LifeCycleTest, StoredValuesAreUsed)
     const auto& c = form->connectionSettings();
     EXPECT_EQ(c.host, IndToServer(3));
     EXPECT_EQ(c.port, 7000);
-    EXPECT_EQ(c.nick, text::fromUtf8("Вася"));
+    EXPECT_EQ(c.nick, std::string("Вася"));
     EXPECT_EQ(c.realName, "Real");
     EXPECT_EQ(c.ident, "ident");
     EXPECT_EQ(c.autoJoin, "#home");

@@ -216,10 +216,10 @@ TEST_F(MemberEvents, NickChangeAcrossTwoChannelsAndAPrivateWindow)
     EXPECT_EQ(shown(kSystem).size(), 5u) << dump(kSystem);
     // All three entries of the private window carry the new name; the old one is gone.
     const WindowRegistry& r = form->registry();
-    const int v = r.IndexOf(text::fromUtf8("бобби"), WindowRegistry::Kind::View);
+    const int v = r.IndexOf(std::string("бобби"), WindowRegistry::Kind::View);
     ASSERT_GE(v, 0);
-    EXPECT_EQ(r.nameAt(v + 1), text::fromUtf8("БОББИ_Tabs"));
-    EXPECT_EQ(r.nameAt(v + 2), text::fromUtf8("БОББИ_List"));
+    EXPECT_EQ(r.nameAt(v + 1), std::string("БОББИ_Tabs"));
+    EXPECT_EQ(r.nameAt(v + 2), std::string("БОББИ_List"));
     EXPECT_EQ(r.IndexOf("bob", WindowRegistry::Kind::View), -1);
     // The next message of the renamed user finds the renamed window.
     in(":Бобби!b@h PRIVMSG me :again");

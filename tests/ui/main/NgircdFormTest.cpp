@@ -51,7 +51,7 @@ TEST_F(NgircdForm, TwoUsersInTheWindows)
     irc.SetNick("alice");
     irc.Username = "alice";
     irc.RealName = "Alice";
-    form->FindMemo(text::fromUtf8("Система"));
+    form->FindMemo(std::string("Система"));
     irc.Connect(10);
     // The user-count reply ends the registration and brings the join of the auto-join channel.
     ASSERT_TRUE(until([&] { return entries("#DAWNHALL") == Strings{"@alice"}; })) << dump("Система");
@@ -76,7 +76,7 @@ TEST_F(NgircdForm, TwoUsersInTheWindows)
     EXPECT_TRUE(shows("#DAWNHALL", "bob [~bob@127.0.0.1] зашел на #Dawnhall")) << dump("#DAWNHALL");
 
     // Messages both ways; the channel is not in view, so bob's raises a popup.
-    bob.SendPrivmsg("#Dawnhall", text::fromUtf8("привет, \x03"
+    bob.SendPrivmsg("#Dawnhall", std::string("привет, \x03"
                                                 "4Алиса"));
     ASSERT_TRUE(until([&] { return shows("#DAWNHALL", "<bob> привет, Алиса"); })) << dump("#DAWNHALL");
     ASSERT_EQ(form->popup()->openPopups().size(), 1u);
@@ -182,7 +182,7 @@ TEST_F(NgircdForm, ALostLinkIsSaidAndHealedByAReconnectThatRejoins)
 {
     create();
     connectAlice();
-    form->FindMemo(text::fromUtf8("#OTHER"));
+    form->FindMemo(std::string("#OTHER"));
     form->IdIRC1.SendJoin("#other");
     ASSERT_TRUE(until([&] { return entries("#OTHER") == Strings{"@alice"}; })) << dump("#OTHER");
     form->IdIRC1.SendMode("#other", "+k", "sekrit");

@@ -20,9 +20,9 @@ namespace {
 using Kind = WindowRegistry::Kind;
 
 // "Система" and "#Канал" in Windows-1251.
-const std::string kSystem = text::fromUtf8("Система");
-const std::string kCyrChan = text::fromUtf8("#Канал");
-const std::string kCyrChanUpper = text::fromUtf8("#КАНАЛ");
+const std::string kSystem = std::string("Система");
+const std::string kCyrChan = std::string("#Канал");
+const std::string kCyrChanUpper = std::string("#КАНАЛ");
 
 class RegistryTest : public FormFixture
 {

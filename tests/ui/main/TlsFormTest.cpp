@@ -45,7 +45,7 @@ protected:
     {
         std::vector<std::string> out;
         const WindowRegistry& r = form->registry();
-        const TIRCMemo* v = r.viewAt(r.IndexOf(text::fromUtf8("Система"), WindowRegistry::Kind::View));
+        const TIRCMemo* v = r.viewAt(r.IndexOf(std::string("Система"), WindowRegistry::Kind::View));
         for (int i = 0; v && i < v->lineCount(); ++i)
             out.push_back(std::string(v->lineText(i)));
         return out;
