@@ -104,36 +104,273 @@ std::string sha256(const BYTE* data, DWORD len)
     return hexFingerprint(digest, sizeof digest);
 }
 
+std::string readFile(const std::string& file, bool& ok)
+{
+    std::ifstream in(file, std::ios::binary);
+    ok = static_cast<bool>(in);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// The DER contents of the PEM blocks of text labelled label ("CERTIFICATE", "PRIVATE KEY", ...), in order.
+std::vector<std::string> pemBlocks(const std::string& text, const std::string& label)
+{
+    std::vector<std::string> out;
+    const std::string begin = "-----BEGIN " + label + "-----";
+    const std::string end = "-----END " + label + "-----";
+    for (std::size_t at = text.find(begin); at != std::string::npos; at = text.find(begin, at)) {
+        const std::size_t body = at + begin.size();
+        const std::size_t stop = text.find(end, body);
+        if (stop == std::string::npos)
+            break;
+        // The base64 between the lines, decoded without the header lines: not every system's decoder knows every
+        // label.
+        const std::string b64 = text.substr(body, stop - body);
+        DWORD size = 0;
+        if (CryptStringToBinaryA(b64.c_str(), static_cast<DWORD>(b64.size()), CRYPT_STRING_BASE64, nullptr, &size,
+                                 nullptr, nullptr)) {
+            std::string der(size, '\0');
+            if (CryptStringToBinaryA(b64.c_str(), static_cast<DWORD>(b64.size()), CRYPT_STRING_BASE64,
+                                     reinterpret_cast<BYTE*>(der.data()), &size, nullptr, nullptr)) {
+                der.resize(size);
+                out.push_back(std::move(der));
+            }
+        }
+        at = stop + end.size();
+    }
+    return out;
+}
+
 // The certificates of a PEM file, in a memory store.
 HCERTSTORE loadPem(const std::string& file)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
+    bool ok = false;
+    const std::string pem = readFile(file, ok);
+    if (!ok)
         return nullptr;
-    std::stringstream ss;
-    ss << in.rdbuf();
-    const std::string pem = ss.str();
     HCERTSTORE store = CertOpenStore(CERT_STORE_PROV_MEMORY, 0, 0, 0, nullptr);
-    const std::string begin = "-----BEGIN CERTIFICATE-----";
-    const std::string end = "-----END CERTIFICATE-----";
-    for (std::size_t at = pem.find(begin); at != std::string::npos; at = pem.find(begin, at)) {
-        const std::size_t stop = pem.find(end, at);
-        if (stop == std::string::npos)
-            break;
-        const std::string block = pem.substr(at, stop + end.size() - at);
-        DWORD size = 0;
-        if (CryptStringToBinaryA(block.c_str(), static_cast<DWORD>(block.size()), CRYPT_STRING_BASE64HEADER, nullptr,
-                                 &size, nullptr, nullptr)) {
-            std::string der(size, '\0');
-            CryptStringToBinaryA(block.c_str(), static_cast<DWORD>(block.size()), CRYPT_STRING_BASE64HEADER,
-                                 reinterpret_cast<BYTE*>(der.data()), &size, nullptr, nullptr);
-            CertAddEncodedCertificateToStore(store, X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der.data()), size,
-                                             CERT_STORE_ADD_ALWAYS, nullptr);
-        }
-        at = stop;
-    }
+    for (const std::string& der : pemBlocks(pem, "CERTIFICATE"))
+        CertAddEncodedCertificateToStore(store, X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der.data()),
+                                         static_cast<DWORD>(der.size()), CERT_STORE_ADD_ALWAYS, nullptr);
     return store;
 }
+
+std::string lastErrorText()
+{
+    return statusText("error", static_cast<SECURITY_STATUS>(GetLastError()));
+}
+
+// One element of DER: its tag and its contents. Steps p past it; false when the element does not fit in the rest.
+struct DerElement
+{
+    unsigned char tag = 0;
+    const unsigned char* body = nullptr;
+    std::size_t len = 0;
+};
+
+bool derNext(const unsigned char*& p, const unsigned char* end, DerElement& out)
+{
+    if (end - p < 2)
+        return false;
+    out.tag = *p++;
+    std::size_t len = *p++;
+    if (len & 0x80) {
+        const std::size_t n = len & 0x7f;
+        if (n == 0 || n > 4 || static_cast<std::size_t>(end - p) < n)
+            return false;
+        len = 0;
+        for (std::size_t i = 0; i < n; ++i)
+            len = (len << 8) | *p++;
+    }
+    if (static_cast<std::size_t>(end - p) < len)
+        return false;
+    out.body = p;
+    out.len = len;
+    p += len;
+    return true;
+}
+
+enum class KeyKind
+{
+    Rsa,
+    Ec,
+    Other,
+    Damaged
+};
+
+// The key inside a PKCS#8 PrivateKeyInfo: SEQUENCE { INTEGER version, SEQUENCE { OID algorithm, ... },
+// OCTET STRING key }. For RSA the octets are the PKCS#1 key. Walked here rather than by the system's decoder,
+// which not every Windows implementation has for this type.
+KeyKind unwrapPkcs8(const std::string& der, std::string& key)
+{
+    static const unsigned char rsaOid[] = {0x2a, 0x86, 0x48, 0x86, 0xf7,
+                                           0x0d, 0x01, 0x01, 0x01};                  // 1.2.840.113549.1.1.1
+    static const unsigned char ecOid[] = {0x2a, 0x86, 0x48, 0xce, 0x3d, 0x02, 0x01}; // 1.2.840.10045.2.1
+    const auto* p = reinterpret_cast<const unsigned char*>(der.data());
+    const unsigned char* end = p + der.size();
+    DerElement info, version, algorithm, oid, octets;
+    if (!derNext(p, end, info) || info.tag != 0x30)
+        return KeyKind::Damaged;
+    p = info.body;
+    end = info.body + info.len;
+    if (!derNext(p, end, version) || version.tag != 0x02 || !derNext(p, end, algorithm) || algorithm.tag != 0x30 ||
+        !derNext(p, end, octets) || octets.tag != 0x04)
+        return KeyKind::Damaged;
+    const unsigned char* a = algorithm.body;
+    if (!derNext(a, algorithm.body + algorithm.len, oid) || oid.tag != 0x06)
+        return KeyKind::Damaged;
+    auto is = [&](const unsigned char* want, std::size_t n) {
+        return oid.len == n && std::memcmp(oid.body, want, n) == 0;
+    };
+    if (is(ecOid, sizeof ecOid))
+        return KeyKind::Ec;
+    if (!is(rsaOid, sizeof rsaOid))
+        return KeyKind::Other;
+    key.assign(reinterpret_cast<const char*>(octets.body), octets.len);
+    return KeyKind::Rsa;
+}
+
+// The client certificate of a PEM file with its RSA key (PKCS#8 "PRIVATE KEY" or PKCS#1 "RSA PRIVATE KEY").
+// Schannel takes a key only through the certificate's link to a key container, so the key goes into a container
+// of its own, named for this object, which is deleted with it; the credentials that use the certificate must be
+// freed first.
+class ClientCertificate
+{
+public:
+    explicit ClientCertificate(const std::string& file) : m_file(file)
+    {
+        try {
+            load();
+        } catch (...) {
+            release();
+            throw;
+        }
+    }
+    ~ClientCertificate() { release(); }
+    ClientCertificate(const ClientCertificate&) = delete;
+    ClientCertificate& operator=(const ClientCertificate&) = delete;
+
+    PCCERT_CONTEXT context() const { return m_cert; }
+
+private:
+    [[noreturn]] void fail(const std::string& why) const
+    {
+        throw EIdTlsError("Client certificate not loaded: " + m_file + ": " + why);
+    }
+
+    void load()
+    {
+        bool ok = false;
+        const std::string pem = readFile(m_file, ok);
+        if (!ok)
+            fail("the file cannot be read");
+        const std::vector<std::string> certs = pemBlocks(pem, "CERTIFICATE");
+        if (certs.empty())
+            fail("no certificate in it");
+        m_cert = CertCreateCertificateContext(X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(certs[0].data()),
+                                              static_cast<DWORD>(certs[0].size()));
+        if (!m_cert)
+            fail("the certificate does not decode (" + lastErrorText() + ")");
+        std::string rsaKey = rsaKeyOf(pem);
+        importKey(rsaKey);
+        SecureZeroMemory(rsaKey.data(), rsaKey.size());
+    }
+
+    // The PKCS#1 form of the file's private key.
+    std::string rsaKeyOf(const std::string& pem) const
+    {
+        std::vector<std::string> keys = pemBlocks(pem, "RSA PRIVATE KEY");
+        if (!keys.empty())
+            return keys[0];
+        keys = pemBlocks(pem, "PRIVATE KEY");
+        if (keys.empty()) {
+            if (pem.find("-----BEGIN ENCRYPTED PRIVATE KEY-----") != std::string::npos)
+                fail("the private key is encrypted; a key without a password is needed");
+            if (pem.find("-----BEGIN EC PRIVATE KEY-----") != std::string::npos)
+                fail("an EC key; only RSA keys can be used with this system's TLS");
+            fail("no private key in it");
+        }
+        std::string out;
+        const KeyKind kind = unwrapPkcs8(keys[0], out);
+        SecureZeroMemory(keys[0].data(), keys[0].size());
+        if (kind == KeyKind::Damaged)
+            fail("the private key does not decode");
+        if (kind == KeyKind::Ec)
+            fail("an EC key; only RSA keys can be used with this system's TLS");
+        if (kind == KeyKind::Other)
+            fail("not an RSA key; only RSA keys can be used with this system's TLS");
+        return out;
+    }
+
+    void importKey(const std::string& rsaKey)
+    {
+        BYTE* blob = nullptr;
+        DWORD blobSize = 0;
+        if (!CryptDecodeObjectEx(X509_ASN_ENCODING, PKCS_RSA_PRIVATE_KEY, reinterpret_cast<const BYTE*>(rsaKey.data()),
+                                 static_cast<DWORD>(rsaKey.size()), CRYPT_DECODE_ALLOC_FLAG, nullptr, &blob, &blobSize))
+            fail("the RSA key does not decode (" + lastErrorText() + ")");
+        static LONG s_counter = 0;
+        m_container = L"MORVA client key " + std::to_wstring(GetCurrentProcessId()) + L"." +
+                      std::to_wstring(InterlockedIncrement(&s_counter)) + L"." + std::to_wstring(GetTickCount64());
+        HCRYPTPROV prov = 0;
+        std::string error;
+        if (!CryptAcquireContextW(&prov, m_container.c_str(), MS_ENH_RSA_AES_PROV_W, PROV_RSA_AES, CRYPT_NEWKEYSET)) {
+            error = "no key container (" + lastErrorText() + ")";
+            m_container.clear();
+        } else {
+            HCRYPTKEY key = 0;
+            // Exportable: some implementations of the system's TLS read the key out of the container.
+            if (!CryptImportKey(prov, blob, blobSize, 0, CRYPT_EXPORTABLE, &key))
+                error = "the key was not taken (" + lastErrorText() + ")";
+            else
+                CryptDestroyKey(key);
+            if (error.empty() && !keyMatches(prov))
+                error = "the private key is not the certificate's";
+            CryptReleaseContext(prov, 0);
+        }
+        SecureZeroMemory(blob, blobSize);
+        LocalFree(blob);
+        if (!error.empty())
+            fail(error);
+        CRYPT_KEY_PROV_INFO link{};
+        link.pwszContainerName = m_container.data();
+        link.pwszProvName = const_cast<wchar_t*>(MS_ENH_RSA_AES_PROV_W);
+        link.dwProvType = PROV_RSA_AES;
+        link.dwKeySpec = AT_KEYEXCHANGE;
+        if (!CertSetCertificateContextProperty(m_cert, CERT_KEY_PROV_INFO_PROP_ID, 0, &link))
+            fail("the key was not linked to the certificate (" + lastErrorText() + ")");
+    }
+
+    bool keyMatches(HCRYPTPROV prov) const
+    {
+        DWORD size = 0;
+        if (!CryptExportPublicKeyInfo(prov, AT_KEYEXCHANGE, X509_ASN_ENCODING, nullptr, &size))
+            return false;
+        std::vector<BYTE> buf(size);
+        auto* info = reinterpret_cast<CERT_PUBLIC_KEY_INFO*>(buf.data());
+        if (!CryptExportPublicKeyInfo(prov, AT_KEYEXCHANGE, X509_ASN_ENCODING, info, &size))
+            return false;
+        return CertComparePublicKeyInfo(X509_ASN_ENCODING, info, &m_cert->pCertInfo->SubjectPublicKeyInfo);
+    }
+
+    void release()
+    {
+        if (m_cert) {
+            CertFreeCertificateContext(m_cert);
+            m_cert = nullptr;
+        }
+        if (!m_container.empty()) {
+            HCRYPTPROV gone = 0;
+            CryptAcquireContextW(&gone, m_container.c_str(), MS_ENH_RSA_AES_PROV_W, PROV_RSA_AES, CRYPT_DELETEKEYSET);
+            m_container.clear();
+        }
+    }
+
+    std::string m_file;
+    PCCERT_CONTEXT m_cert = nullptr;
+    std::wstring m_container;
+};
 
 // The chain policy's flag to pass an untrusted root (declared with the Internet headers, not the crypto ones).
 constexpr DWORD kIgnoreUnknownCa = 0x00000100;
@@ -159,9 +396,7 @@ public:
     explicit SchannelSession(const Options& o) : m_host(o.host)
     {
         if (!o.clientCertFile.empty())
-            // A PEM key cannot be handed to Schannel without importing it into a key store first.
-            throw EIdTlsError("Client certificate not loaded: " + o.clientCertFile +
-                              ": client certificates are not supported by this build");
+            m_clientCert = std::make_unique<ClientCertificate>(o.clientCertFile);
         if (!o.caFile.empty()) {
             m_extraRoots = loadPem(o.caFile);
             if (!m_extraRoots)
@@ -171,6 +406,11 @@ public:
         cred.dwVersion = SCHANNEL_CRED_VERSION;
         // The verdict on the server's certificate is ours, after the handshake: see peer().
         cred.dwFlags = SCH_CRED_MANUAL_CRED_VALIDATION | SCH_CRED_NO_DEFAULT_CREDS;
+        PCCERT_CONTEXT clientCert = m_clientCert ? m_clientCert->context() : nullptr;
+        if (clientCert) {
+            cred.cCreds = 1;
+            cred.paCred = &clientCert;
+        }
         TimeStamp expiry;
         const SECURITY_STATUS s =
             AcquireCredentialsHandleA(nullptr, const_cast<char*>(UNISP_NAME_A), SECPKG_CRED_OUTBOUND, nullptr, &cred,
@@ -216,7 +456,7 @@ public:
             if (s == SEC_E_INCOMPLETE_MESSAGE)
                 return Step::NeedInput;
             if (s == SEC_I_INCOMPLETE_CREDENTIALS)
-                continue; // the server asked for a client certificate; we go on without one
+                continue; // the server asked for a client certificate and we have none: we go on without one
             if (s != SEC_E_OK && s != SEC_I_CONTINUE_NEEDED)
                 throw EIdTlsError(statusText("TLS handshake failed", s));
             keepExtra(inBufs[1]);
@@ -440,6 +680,7 @@ private:
     }
 
     std::string m_host;
+    std::unique_ptr<ClientCertificate> m_clientCert; // outlives the credentials, freed in the destructor
     CredHandle m_cred{};
     CtxtHandle m_context{};
     bool m_haveCred = false;

@@ -27,11 +27,13 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolch
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVA_QT=OFF -DMORVA_BENCH=OFF -DMORVA_WERROR=ON >/dev/null
 ninja -C "$build" -j"$jobs"
 
-# The TLS server of the Schannel tests runs on this side of loopback: openssl s_server, which sends every line
-# back reversed, with a certificate from a throw-away CA made here. The tests find it through the environment.
+# The TLS servers of the Schannel tests run on this side of loopback: openssl s_server, which sends every line
+# back reversed, with a certificate from a throw-away CA made here; the second one requires a client certificate
+# of that CA and logs the subject of each it gets. The client certificates for it (RSA, the key as PKCS#8 and as
+# PKCS#1) and files that must not load go in one folder. The tests find all of it through the environment.
 command -v openssl >/dev/null || { echo "wine-test: missing packages: openssl" >&2; exit 2; }
 pki=$(mktemp -d)
-tls_pid=""
+tls_pids=()
 (
     cd "$pki"
     openssl req -x509 -new -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 -keyout ca.key \
@@ -43,30 +45,56 @@ tls_pid=""
         >server.ext
     openssl x509 -req -days 2 -in server.csr -CA ca.crt -CAkey ca.key -set_serial 2 -out server.crt \
         -extfile server.ext
+    openssl req -new -newkey rsa:2048 -nodes -keyout client.key -out client.csr -subj "/CN=morva-wine-user"
+    printf 'basicConstraints=CA:FALSE\nextendedKeyUsage=clientAuth\n' >client.ext
+    openssl x509 -req -days 2 -in client.csr -CA ca.crt -CAkey ca.key -set_serial 3 -out client.crt \
+        -extfile client.ext
+    mkdir client
+    cat client.crt client.key >client/pkcs8.pem
+    { cat client.crt; openssl rsa -in client.key -traditional; } >client/pkcs1.pem
+    cat server.crt server.key >client/ec.pem
+    cp client.crt client/no-key.pem
+    { cat client.crt; openssl genpkey -algorithm rsa -pkeyopt rsa_keygen_bits:1024; } >client/other-key.pem
+    { cat client.crt; openssl pkcs8 -topk8 -in client.key -passout pass:secret; } >client/encrypted.pem
 ) >/dev/null 2>&1
-for _ in 1 2 3 4 5 6 7 8; do
-    port=$((20000 + RANDOM % 40000))
-    openssl s_server -quiet -rev -accept "127.0.0.1:$port" -cert "$pki/server.crt" -key "$pki/server.key" \
-        </dev/null >"$pki/s_server.log" 2>&1 &
-    tls_pid=$!
-    sleep 0.5
-    if kill -0 "$tls_pid" 2>/dev/null; then
-        export MORVA_TLS_PORT=$port
-        break
-    fi
-    tls_pid=""
-done
+# Starts s_server with the arguments on a free port; prints the port, or nothing when it did not start.
+start_tls_server() {
+    local log=$1 port pid
+    shift
+    for _ in 1 2 3 4 5 6 7 8; do
+        port=$((20000 + RANDOM % 40000))
+        openssl s_server -quiet -rev -accept "127.0.0.1:$port" -cert "$pki/server.crt" -key "$pki/server.key" \
+            "$@" </dev/null >"$log" 2>&1 &
+        pid=$!
+        sleep 0.5
+        if kill -0 "$pid" 2>/dev/null; then
+            tls_pids+=("$pid")
+            tls_port=$port
+            return
+        fi
+    done
+    tls_port=""
+}
+start_tls_server "$pki/s_server.log"
+export MORVA_TLS_PORT=$tls_port
+start_tls_server "$pki/s_server-client.log" -Verify 1 -CAfile "$pki/ca.crt"
+export MORVA_TLS_CLIENT_PORT=$tls_port
 export MORVA_TLS_FINGERPRINT
 MORVA_TLS_FINGERPRINT=$(openssl x509 -noout -fingerprint -sha256 -in "$pki/server.crt" | sed 's/.*=//')
 export MORVA_TLS_CA="Z:$pki/ca.crt"
-[ -n "$tls_pid" ] || echo "wine-test: the TLS server did not start; the Schannel tests are skipped" >&2
+export MORVA_TLS_CLIENT_DIR="Z:$pki/client"
+export MORVA_TLS_CLIENT_LOG="Z:$pki/s_server-client.log"
+[ -n "$MORVA_TLS_PORT" ] && [ -n "$MORVA_TLS_CLIENT_PORT" ] ||
+    echo "wine-test: a TLS server did not start; Schannel tests are skipped" >&2
 
 prefix=$(mktemp -d)
 export WINEPREFIX=$prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
 cleanup() {
     wineserver -k >/dev/null 2>&1 || true # the server of this prefix only
-    [ -n "$tls_pid" ] && kill "$tls_pid" 2>/dev/null
+    for pid in "${tls_pids[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
     rm -rf "$prefix" "$pki"
 }
 trap cleanup EXIT

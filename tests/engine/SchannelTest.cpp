@@ -1,9 +1,10 @@
 // The engine over the system's TLS under Windows, against a TLS server that the runner started outside the test
-// (openssl s_server in its line-reversing mode; tools/wine-test.sh starts it). Without that server the tests
-// are skipped.
+// (openssl s_server in its line-reversing mode; tools/wine-test.sh starts it, and a second one that requires a
+// client certificate). Without those servers the tests are skipped.
 #include "tests/engine/EngineFixture.h"
 
 #include <cstdlib>
+#include <fstream>
 
 using namespace morva;
 using namespace morva::test;
@@ -82,4 +83,112 @@ TEST_F(Schannel, ExtraRootVerifiesTheChainAndTheName)
         EXPECT_TRUE(waitEcho()) << dump();
         irc.Disconnect(true);
     }
+}
+
+namespace {
+
+// The second server requires a client certificate of the test CA and logs the subject of each it gets; the
+// client certificates are files in one folder (tools/wine-test.sh makes them).
+class SchannelClientCert : public Schannel
+{
+protected:
+    void SetUp() override
+    {
+        Schannel::SetUp();
+        if (IsSkipped())
+            return;
+        clientPort = std::atoi(env("MORVA_TLS_CLIENT_PORT").c_str());
+        dir = env("MORVA_TLS_CLIENT_DIR");
+        serverLog = env("MORVA_TLS_CLIENT_LOG");
+        if (clientPort <= 0 || dir.empty() || serverLog.empty() || caFile.empty())
+            GTEST_SKIP() << "no server that requires a client certificate given (MORVA_TLS_CLIENT_PORT, "
+                            "MORVA_TLS_CLIENT_DIR, MORVA_TLS_CLIENT_LOG, MORVA_TLS_CA)";
+        irc.Port = clientPort;
+        irc.Host = "localhost";
+        irc.TlsCaFile = caFile;
+    }
+
+    // How many times the server logged our certificate's subject.
+    int timesSeen() const
+    {
+        std::ifstream in(serverLog, std::ios::binary);
+        std::string line;
+        int n = 0;
+        while (std::getline(in, line))
+            n += line.find("Peer certificate: CN = morva-wine-user") != std::string::npos;
+        return n;
+    }
+
+    int clientPort = 0;
+    std::string dir;
+    std::string serverLog;
+};
+
+} // namespace
+
+// The certificate and its RSA key are imported for the system's TLS from either form of the key; the server
+// verifies the certificate against the CA, names its subject and carries lines both ways.
+TEST_F(SchannelClientCert, OfferedWithTheKeyInEitherForm)
+{
+    for (const char* file : {"pkcs8.pem", "pkcs1.pem"}) {
+        SCOPED_TRACE(file);
+        events.clear();
+        const int before = timesSeen();
+        irc.TlsClientCertFile = dir + "/" + file;
+        irc.Connect(10);
+        EXPECT_TRUE(refusals.empty());
+        EXPECT_TRUE(waitEcho()) << dump();
+        EXPECT_EQ(timesSeen(), before + 1) << "the server did not log the client certificate";
+        irc.Disconnect(true);
+    }
+}
+
+// Without a certificate the server ends the link before a line comes back.
+TEST_F(SchannelClientCert, WithoutOneTheServerEndsTheLink)
+{
+    const int before = timesSeen();
+    try {
+        irc.Connect(10);
+        EXPECT_TRUE(host.runUntil([&] { return !irc.Connected() || !only("OnNote\tLinkLost").empty(); }, 5000))
+            << dump();
+    } catch (const EIdTlsError&) {
+        // Under TLS 1.2 the handshake itself fails.
+    }
+    EXPECT_TRUE(only("OnReceive\t").empty()) << dump();
+    EXPECT_EQ(timesSeen(), before);
+}
+
+// A file that does not give a usable certificate and RSA key fails the connect with the file's name and the
+// reason, before anything is sent.
+TEST_F(SchannelClientCert, FilesThatDoNotLoadSayWhy)
+{
+    struct Case
+    {
+        const char* file;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"missing.pem", "cannot be read"},
+        {"no-key.pem", "no private key"},
+        {"ec.pem", "only RSA keys"},
+        {"other-key.pem", "not the certificate's"},
+        {"encrypted.pem", "the private key is encrypted"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        irc.TlsClientCertFile = dir + "/" + c.file;
+        try {
+            irc.Connect(10);
+            ADD_FAILURE() << "connected";
+            irc.Disconnect(true);
+        } catch (const EIdTlsRefused& e) {
+            ADD_FAILURE() << "refused the server instead: " << e.what();
+        } catch (const EIdTlsError& e) {
+            const std::string what = e.what();
+            EXPECT_NE(what.find(c.file), std::string::npos) << what;
+            EXPECT_NE(what.find(c.reason), std::string::npos) << what;
+        }
+        EXPECT_FALSE(irc.Connected());
+    }
+    EXPECT_TRUE(only("OnSend").empty()) << dump();
 }

@@ -14,6 +14,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -66,6 +67,10 @@ int spawnDaemon(const std::vector<std::string>& argv, const std::string& logFile
     if (pid == 0) {
         if (!std::freopen(logFile.c_str(), "w", stdout) || !std::freopen(logFile.c_str(), "a", stderr))
             std::_Exit(126);
+        // No core files in the test's working folder: inspircd raises its own limit, and with a TLS module loaded
+        // it crashes while exiting on SIGTERM (it calls into the module after unloading it).
+        const rlimit noCore{0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
         if (runAsUid >= 0) {
             const auto id = static_cast<uid_t>(runAsUid);
             if (::setgroups(0, nullptr) != 0 || ::setresgid(id, id, id) != 0 || ::setresuid(id, id, id) != 0)

@@ -12,7 +12,8 @@ std::string makeTempDir(const std::string& prefix);
 // Removes the folder and everything in it.
 void removeTree(const std::string& dir);
 // Starts argv[0] with the arguments, stdout and stderr going to logFile; returns the child's pid or -1. With a
-// runAsUid of 0 or more the child switches to that user (and its group of the same number) first.
+// runAsUid of 0 or more the child switches to that user (and its group of the same number) first. The child may
+// not dump core.
 int spawnDaemon(const std::vector<std::string>& argv, const std::string& logFile, int runAsUid = -1);
 // The user a daemon that will not run as root runs as when the tests do: nobody's id, or -1 when not root.
 int unprivilegedUid();

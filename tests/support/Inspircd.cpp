@@ -25,16 +25,22 @@ const char* const kLinkPass = "linkpass";
 
 // The server: clients and the services' link on loopback only, no host or ident look-ups, no flood limits for
 // tests that connect several clients at once, the IRCv3 modules, the services as a U-lined SASL agent (anope
-// refuses a link without hidechans).
-std::string ircdConf(const std::string& dir, int port, int linkPort)
+// refuses a link without hidechans); with a certificate a TLS listener too, whose clients are asked for theirs.
+std::string ircdConf(const std::string& dir, int port, int linkPort, int tlsPort, const Inspircd::Tls& tls)
 {
     std::ostringstream c;
     c << "<server name=\"" << Inspircd::kName
       << "\" description=\"MORVA test server\" id=\"1MT\" network=\"MorvaNet\">\n"
       << "<admin name=\"Test\" nick=\"test\" email=\"test@morva.test\">\n"
       << "<bind address=\"127.0.0.1\" port=\"" << port << "\" type=\"clients\">\n"
-      << "<bind address=\"127.0.0.1\" port=\"" << linkPort << "\" type=\"servers\">\n"
-      << "<connect name=\"main\" allow=\"*\" timeout=\"20\" pingfreq=\"2m\" hardsendq=\"1M\" softsendq=\"100K\""
+      << "<bind address=\"127.0.0.1\" port=\"" << linkPort << "\" type=\"servers\">\n";
+    if (tlsPort > 0)
+        c << "<bind address=\"127.0.0.1\" port=\"" << tlsPort << "\" type=\"clients\" sslprofile=\"Clients\">\n"
+          << "<sslprofile name=\"Clients\" provider=\"gnutls\" certfile=\"" << tls.cert << "\" keyfile=\"" << tls.key
+          << "\" hash=\"sha256\" requestclientcert=\"yes\">\n"
+          << "<module name=\"ssl_gnutls\">\n"
+          << "<module name=\"sslinfo\">\n";
+    c << "<connect name=\"main\" allow=\"*\" timeout=\"20\" pingfreq=\"2m\" hardsendq=\"1M\" softsendq=\"100K\""
          " recvq=\"10K\" threshold=\"100\" commandrate=\"100000\" fakelag=\"off\" localmax=\"100\""
          " globalmax=\"100\" useident=\"no\" resolvehostnames=\"no\" limit=\"500\" maxconnwarn=\"off\">\n"
       << "<class name=\"Hosts\" commands=\"CHGHOST CHGIDENT CHGNAME\" usermodes=\"*\" chanmodes=\"*\">\n"
@@ -90,6 +96,8 @@ std::string anopeConf(const std::string& dir, int linkPort)
       << "command { service = \"NickServ\"; name = \"REGISTER\"; command = \"nickserv/register\"; }\n"
       << "module { name = \"ns_identify\"; }\n"
       << "command { service = \"NickServ\"; name = \"IDENTIFY\"; command = \"nickserv/identify\"; }\n"
+      << "module { name = \"ns_cert\"; max = 5; }\n"
+      << "command { service = \"NickServ\"; name = \"CERT\"; command = \"nickserv/cert\"; }\n"
       << "module { name = \"m_sasl\"; }\n"
       << "module { name = \"enc_sha256\"; }\n"
       << "module { name = \"db_flatfile\"; database = \"anope.db\"; fork = no; }\n";
@@ -140,7 +148,7 @@ std::string capOffer(int port, int timeoutMs)
     return offer;
 }
 
-Inspircd::Inspircd(bool services)
+Inspircd::Inspircd(bool services, const Tls& tls)
 {
     if (!available() || (services && !servicesAvailable()))
         return;
@@ -149,13 +157,15 @@ Inspircd::Inspircd(bool services)
         return;
     m_port = freeLoopbackPort();
     m_linkPort = freeLoopbackPort();
-    if (!writeFile(m_dir + "/inspircd.conf", ircdConf(m_dir, m_port, m_linkPort)) ||
+    if (!tls.cert.empty())
+        m_tlsPort = freeLoopbackPort();
+    if (!writeFile(m_dir + "/inspircd.conf", ircdConf(m_dir, m_port, m_linkPort, m_tlsPort, tls)) ||
         !writeFile(m_dir + "/motd.txt", "Welcome to the test network\n"))
         return;
     m_ircd = spawnDaemon({kIrcd, "--config", m_dir + "/inspircd.conf", "--nofork", "--nopid", "--runasroot"},
                          m_dir + "/inspircd.out");
     for (int i = 0; i < 100 && !m_ok && daemonRunning(m_ircd); ++i) {
-        m_ok = portAccepting(m_port);
+        m_ok = portAccepting(m_port) && (m_tlsPort == 0 || portAccepting(m_tlsPort));
         if (!m_ok)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
