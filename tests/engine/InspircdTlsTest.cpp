@@ -93,7 +93,7 @@ std::unique_ptr<Inspircd> InspircdTls::s_server;
 } // namespace
 
 // The chain verifies against our CA and the address against the certificate's; two engines register and talk to
-// each other through the server, Windows-1251 bytes included.
+// each other through the server, one in Windows-1251 and one in UTF-8.
 TEST_F(InspircdTls, VerifiedLinksCarryMessagesBothWays)
 {
     auto a = tlsClient("tlsalice");
@@ -106,13 +106,13 @@ TEST_F(InspircdTls, VerifiedLinksCarryMessagesBothWays)
     EXPECT_EQ(a->irc.TlsPeer().problem, tls::Problem::None) << a->irc.TlsPeer().detail;
     EXPECT_EQ(a->irc.TlsPeer().fingerprint, s_pki->server.fingerprint);
 
-    const std::string cyr = "\xcf\xf0\xe8\xe2\xe5\xf2";
-    a->irc.SendPrivmsg("tlsbob", "hello over TLS " + cyr);
+    a->irc.Encoding = text::WireEncoding::Cp1251;
+    a->irc.SendPrivmsg("tlsbob", "hello over TLS Привет");
     ASSERT_TRUE(until([&] { return !b->texts.empty(); })) << b->dump();
-    EXPECT_EQ(b->texts.front(), "hello over TLS " + cyr);
-    b->irc.SendPrivmsg("tlsalice", "and back");
+    EXPECT_EQ(b->texts.front(), "hello over TLS Привет");
+    b->irc.SendPrivmsg("tlsalice", "and back 😀");
     ASSERT_TRUE(until([&] { return !a->texts.empty(); })) << a->dump();
-    EXPECT_EQ(a->texts.front(), "and back");
+    EXPECT_EQ(a->texts.front(), "and back рџ\xC2\x98Ђ") << "UTF-8 read as Windows-1251, as that setting says";
     EXPECT_TRUE(a->hasPrefix("OnMessage\ttlsbob!")) << a->dump();
 }
 
