@@ -47,7 +47,8 @@ inline char32_t decodeAt(std::string_view s, std::size_t i, std::size_t& len)
     if (len == 2)
         return (char32_t(b & 0x1F) << 6) | (b1 & 0x3F);
     // Second-byte limits rule out overlong forms, surrogates and code points past U+10FFFF.
-    if ((b == 0xE0 && b1 < 0xA0) || (b == 0xED && b1 >= 0xA0) || (b == 0xF0 && b1 < 0x90) || (b == 0xF4 && b1 >= 0x90)) {
+    if ((b == 0xE0 && b1 < 0xA0) || (b == 0xED && b1 >= 0xA0) || (b == 0xF0 && b1 < 0x90) ||
+        (b == 0xF4 && b1 >= 0x90)) {
         len = 0;
         return b;
     }

@@ -144,8 +144,9 @@ TEST_F(Encoding, NickLengthIsCountedInTheWiresBytes)
         std::string current = "Ёжик";
         std::string expected;
         for (const std::string& next : c.tried) {
-            EXPECT_EQ(sent([&] { irc.InjectLine(":srv 433 * " + text::encodeLine(current, c.e) + " :in use"); }, "\r\n"),
-                      "NICK " + text::encodeLine(next, c.e) + "\r\n");
+            EXPECT_EQ(
+                sent([&] { irc.InjectLine(":srv 433 * " + text::encodeLine(current, c.e) + " :in use"); }, "\r\n"),
+                "NICK " + text::encodeLine(next, c.e) + "\r\n");
             EXPECT_LE(irc.WireLength(next), 7u);
             current = next;
         }

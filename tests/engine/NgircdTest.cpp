@@ -96,11 +96,10 @@ TEST_F(Ngircd2, TwoClientsTalkJoinModeKickAndQuit)
     a.irc.SendPrivmsg("#Dawnhall", "hello Привет");
     ASSERT_TRUE(until([&] { return b.hasPrefix("OnMessage\talice!"); })) << b.dump();
     EXPECT_TRUE(b.hasPrefix("OnMessage\talice!")) << b.dump();
-    EXPECT_NE(std::find_if(b.log.begin(), b.log.end(),
-                           [](const std::string& l) {
-                               return l.find("\t#dawnhall\thello Привет") != std::string::npos;
-                           }),
-              b.log.end())
+    EXPECT_NE(
+        std::find_if(b.log.begin(), b.log.end(),
+                     [](const std::string& l) { return l.find("\t#dawnhall\thello Привет") != std::string::npos; }),
+        b.log.end())
         << b.dump();
     a.irc.SendTopic("#Dawnhall", "the topic");
     ASSERT_TRUE(until([&] { return b.irc.Channels().Get("#dawnhall")->Topic() == "the topic"; }));

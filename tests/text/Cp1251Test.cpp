@@ -63,8 +63,7 @@ const DecodeCase kDecodeCases[] = {
 // clang-format on
 
 class WireDecode : public ::testing::TestWithParam<DecodeCase>
-{
-};
+{};
 
 TEST_P(WireDecode, EachEncodingReadsTheLineAsItShould)
 {

@@ -1,6 +1,7 @@
 // UTF-8 handling and the case rules of every case-blind comparison.
-#include "text/Cp1251.h"
 #include "text/Unicode.h"
+
+#include "text/Cp1251.h"
 
 #include <gtest/gtest.h>
 

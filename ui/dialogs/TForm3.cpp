@@ -117,7 +117,7 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent)
     connect(sComboBox1, &QComboBox::currentTextChanged, this, [this](const QString& text) {
         if (!m_encodingChosen)
             encoding->setCurrentIndex(static_cast<int>(serverIndexOf(text.trimmed()) >= 0 ? text::WireEncoding::Cp1251
-                                                                                            : text::WireEncoding::Auto));
+                                                                                          : text::WireEncoding::Auto));
     });
     sButton1 = new QPushButton(QStringLiteral("Сохранить"), this);
     sButton1->setDefault(true);
@@ -196,8 +196,8 @@ void TForm3::FormShow()
     sCheckBox4->setChecked(readStoredBool(s, QStringLiteral("TLS"), false));
     m_encodingChosen = false;
     encoding->setCurrentIndex(static_cast<int>(readStoredEncoding(s)));
-    m_encodingChosen = text::encodingNamed(text::fromQString(readStoredString(s, QStringLiteral("Encoding"), QString())))
-                           .has_value();
+    m_encodingChosen =
+        text::encodingNamed(text::fromQString(readStoredString(s, QStringLiteral("Encoding"), QString()))).has_value();
     sEdit7->setText(readStoredString(s, QStringLiteral("TlsCert"), QString()));
 }
 

@@ -53,8 +53,8 @@ public:
     // "Кодировка": "Авто", "UTF-8", "Windows-1251" (the items in the order of text::WireEncoding). Until the user
     // picks one, it follows the server: Windows-1251 for a built-in one, Auto for a typed host.
     QComboBox* encoding;
-    QPushButton* sButton1;   // "Сохранить"
-    QPushButton* sButton2;   // "..." beside the certificate: a file chooser
+    QPushButton* sButton1; // "Сохранить"
+    QPushButton* sButton2; // "..." beside the certificate: a file chooser
 
     // Fills the fields from the store.
     void FormShow();

@@ -15,10 +15,10 @@ class QFile;
 
 namespace morva {
 
-// Appends the lines shown in a window to "<folder>/<safe window name>.log" as UTF-8, each ending with a line feed. The first line written to a file in a run, and the first of every new
-// day, is preceded by a date line ("--- 10.12.2026 ---"). A file that cannot be opened or written is left
-// alone for a while and tried again later; nothing of a failure reaches the caller, so a full disk or a
-// read-only folder never disturbs the window. UI thread only.
+// Appends the lines shown in a window to "<folder>/<safe window name>.log" as UTF-8, each ending with a line feed. The
+// first line written to a file in a run, and the first of every new day, is preceded by a date line ("--- 10.12.2026
+// ---"). A file that cannot be opened or written is left alone for a while and tried again later; nothing of a failure
+// reaches the caller, so a full disk or a read-only folder never disturbs the window. UI thread only.
 class ChatLog
 {
 public:

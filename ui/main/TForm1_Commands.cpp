@@ -35,7 +35,7 @@ using events::words;
 struct CommandWords
 {
     std::string notConnected = std::string("\x03"
-                                              "4Вы не подключены к серверу");
+                                           "4Вы не подключены к серверу");
     std::string joinCaption = std::string("Войти...");
     std::string joinPrompt = std::string("Введите имя канала");
     std::string kickCaption = std::string("Введите причину");

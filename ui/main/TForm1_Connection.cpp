@@ -35,7 +35,7 @@ namespace {
 struct ConnectionWords
 {
     std::string connectFailed = std::string("\x03"
-                                               "4\x02Ошибка подключения!");
+                                            "4\x02Ошибка подключения!");
     std::string linkLost = std::string("Соединение с сервером потеряно: ");
     std::string reconnectIn = std::string("Переподключение через ");
     std::string seconds = std::string(" с...");

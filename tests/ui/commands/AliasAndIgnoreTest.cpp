@@ -116,7 +116,7 @@ TEST(IgnoreList, Masks)
         {{"Вася!*"}, "вАСЯ", "u@h", true},
         {{"Ёжик!*@*.рф"}, "ёЖИК", "u@хост.РФ", true},
         {{"?ася!*"}, "Вася", "u@h", true}, // ? is one letter, not one byte
-        {{"Қ*!*"}, "қайрат", "u@h", true},  // a letter the old code page lacks
+        {{"Қ*!*"}, "қайрат", "u@h", true}, // a letter the old code page lacks
         {{"a?c!*"}, "abc", "u@h", true},
     };
     for (const Case& c : cases) {

@@ -71,9 +71,7 @@ struct Boxes
             prompts.push_back({std::string(c), std::string(p), std::string(d)});
             return answer ? std::optional<std::string>(text::fromUtf8(answer)) : std::nullopt;
         };
-        h.message = [this](const std::string& t, bool error) {
-            (error ? errors : messages).push_back(std::string(t));
-        };
+        h.message = [this](const std::string& t, bool error) { (error ? errors : messages).push_back(std::string(t)); };
         return h;
     }
 };

@@ -77,7 +77,7 @@ TEST_F(NgircdForm, TwoUsersInTheWindows)
 
     // Messages both ways; the channel is not in view, so bob's raises a popup.
     bob.SendPrivmsg("#Dawnhall", std::string("привет, \x03"
-                                                "4Алиса"));
+                                             "4Алиса"));
     ASSERT_TRUE(until([&] { return shows("#DAWNHALL", "<bob> привет, Алиса"); })) << dump("#DAWNHALL");
     ASSERT_EQ(form->popup()->openPopups().size(), 1u);
     EXPECT_EQ(form->popup()->openPopups()[0]->lblTitle()->text(), QStringLiteral("#Dawnhall"));
