@@ -7,7 +7,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-dev
     libssl-dev openssl
-    ngircd xvfb xauth xdotool imagemagick fonts-dejavu-core
+    dbus-daemon ngircd xvfb xauth xdotool imagemagick fonts-dejavu-core
     inspircd anope znc
     fp-utils
     g++-mingw-w64-x86-64-posix wine wine64 googletest

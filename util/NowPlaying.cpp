@@ -18,9 +18,9 @@ std::uint64_t u64(std::span<const unsigned char> b, std::size_t at)
     return static_cast<std::uint64_t>(u32(b, at)) | static_cast<std::uint64_t>(u32(b, at + 4)) << 32;
 }
 
-std::string lineSafe(std::u16string_view s)
+std::string lineSafe(std::string_view s)
 {
-    std::string out = text::fromUtf16(s);
+    std::string out(s);
     for (char& c : out)
         if (c == '\0' || c == '\r' || c == '\n')
             c = ' ';
@@ -56,11 +56,15 @@ std::optional<AimpRemoteInfo> AimpRemoteInfo::parse(std::span<const unsigned cha
     return info;
 }
 
+std::string nowPlayingText(std::string_view artist, std::string_view title)
+{
+    return artist.empty() ? lineSafe(title) : lineSafe(artist) + " " + "- " + lineSafe(title);
+}
+
 std::string nowPlayingText(const AimpRemoteInfo& info)
 {
-    const std::string artist = lineSafe(info.strings[AimpRemoteInfo::Artist]);
-    const std::string title = lineSafe(info.strings[AimpRemoteInfo::Title]);
-    return artist.empty() ? title : artist + " " + "- " + title;
+    return nowPlayingText(text::fromUtf16(info.strings[AimpRemoteInfo::Artist]),
+                          text::fromUtf16(info.strings[AimpRemoteInfo::Title]));
 }
 
 std::string ReadNowPlaying(const std::string& blockName)

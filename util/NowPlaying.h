@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace morva {
 
@@ -48,6 +49,7 @@ struct AimpRemoteInfo
 
 // artist + " - " + title, or the title alone when there is no artist (UTF-8). NUL, CR and LF inside the
 // strings become blanks: the text goes into a protocol line, where they would end it or start another.
+std::string nowPlayingText(std::string_view artist, std::string_view title);
 std::string nowPlayingText(const AimpRemoteInfo& info);
 
 // The text of the player's record, or empty when the player publishes none (not running) or it cannot be read.

@@ -5,9 +5,13 @@
 #include "ui/dialogs/SettingEncodings.h"
 #include "ui/dialogs/StoredValues.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFontDialog>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSettings>
@@ -22,6 +26,10 @@ QSettings openStore()
     return QSettings(QStringLiteral("PelmarSoftware"), QStringLiteral("MORVA"));
 }
 
+const QString kNotifyKey = QStringLiteral("Notify");
+// The stored words, in the order of NotifyMode.
+const QString kNotifyWords[] = {QStringLiteral("popup"), QStringLiteral("desktop"), QStringLiteral("both")};
+
 std::optional<QFont> systemFontDialog(const QFont& initial, QWidget* parent)
 {
     bool ok = false;
@@ -32,6 +40,15 @@ std::optional<QFont> systemFontDialog(const QFont& initial, QWidget* parent)
 }
 
 } // namespace
+
+NotifyMode readStoredNotifyMode(const QSettings& store)
+{
+    const QString word = readStoredString(store, kNotifyKey, kNotifyWords[0]).trimmed();
+    for (int i = 0; i < 3; ++i)
+        if (word.compare(kNotifyWords[i], Qt::CaseInsensitive) == 0)
+            return static_cast<NotifyMode>(i);
+    return NotifyMode::Popup;
+}
 
 TForm5::TForm5(SkinManager& skins, ChosenFont& chosenFont, QWidget* parent)
     : QDialog(parent), m_skins(skins), m_font(chosenFont), m_pickFont(systemFontDialog)
@@ -48,6 +65,11 @@ TForm5::TForm5(SkinManager& skins, ChosenFont& chosenFont, QWidget* parent)
     sButton1 = new QPushButton(QStringLiteral("Применить"), this);
     sButton1->setDefault(true);
     sButton2 = new QPushButton(QStringLiteral("Шрифт"), this);
+    notifyBox = new QComboBox(this);
+    notifyBox->addItems(
+        {QStringLiteral("Всплывающие окна"), QStringLiteral("Уведомления рабочего стола"), QStringLiteral("Оба")});
+    auto* notifyLabel = new QLabel(QStringLiteral("Уведомления:"), this);
+    notifyLabel->setBuddy(notifyBox);
 
     // Rows change by the user only; the rows the show steps select are not a preview.
     connect(sListBox1, &QListWidget::currentRowChanged, this, [this] {
@@ -66,6 +88,8 @@ TForm5::TForm5(SkinManager& skins, ChosenFont& chosenFont, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(sListBox1);
     layout->addWidget(sCheckBox1);
+    layout->addWidget(notifyLabel);
+    layout->addWidget(notifyBox);
     layout->addLayout(buttons);
     resize(300, 320);
 }
@@ -112,6 +136,8 @@ void TForm5::FormShow()
         sCheckBox1->setChecked(true);
     else if (*value == 0)
         sCheckBox1->setChecked(false);
+
+    notifyBox->setCurrentIndex(static_cast<int>(readStoredNotifyMode(s)));
 }
 
 void TForm5::sListBox1Click()
@@ -144,6 +170,7 @@ void TForm5::sButton1Click()
     if (const QListWidgetItem* item = sListBox1->currentItem())
         s.setValue(QStringLiteral("Skin"), item->text());
     s.setValue(QStringLiteral("sk"), sCheckBox1->isChecked() ? QStringLiteral("-1") : QStringLiteral("0"));
+    s.setValue(kNotifyKey, kNotifyWords[std::clamp(notifyBox->currentIndex(), 0, 2)]);
     s.sync();
     accept();
 }

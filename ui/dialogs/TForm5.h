@@ -1,4 +1,4 @@
-// TForm5: the appearance dialog: the skin, its extended borders and the font of the text views.
+// TForm5: the appearance dialog: the skin, its extended borders, the font of the text views and how notes are shown.
 #pragma once
 
 #include <functional>
@@ -8,18 +8,31 @@
 #include <QFont>
 
 class QCheckBox;
+class QComboBox;
 class QListWidget;
 class QPushButton;
+class QSettings;
 
 namespace morva {
 
 class SkinManager;
 struct ChosenFont;
 
+// Where mentions and private messages are announced ("Notify"): the program's own popups ("popup", also for a value
+// it does not know), the desktop's notifications ("desktop", the popup again where the desktop has none), or both.
+enum class NotifyMode
+{
+    Popup,
+    Desktop,
+    Both
+};
+NotifyMode readStoredNotifyMode(const QSettings& store);
+
 // The appearance dialog "Внешний вид". A click on a skin row and every change of "Улучшеное качество" are
 // previewed at once through the skin engine; "Применить" stores the skin and the switch and closes; closing by
 // any means re-applies what is stored, which undoes an unsaved preview. "Шрифт" replaces the chosen font of the
-// main window (held by reference, not owned) for the text views created afterwards. Created once by the main
+// main window (held by reference, not owned) for the text views created afterwards. "Уведомления" is stored with
+// "Применить" and read by the main window at each note. Created once by the main
 // program, shown modally from the main menu; UI thread only.
 class TForm5 : public QDialog
 {
@@ -35,6 +48,7 @@ public:
     QCheckBox* sCheckBox1;  // "Улучшеное качество"
     QPushButton* sButton1;  // "Применить"
     QPushButton* sButton2;  // "Шрифт"
+    QComboBox* notifyBox;   // "Уведомления", in the order of NotifyMode
 
     // The system font dialog by default; tests put their own in.
     void setFontPicker(FontPicker picker);

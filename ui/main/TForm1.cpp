@@ -9,6 +9,7 @@
 #include "skin/SkinManager.h"
 #include "skin/SkinTitleBar.h"
 #include "ui/main/ChatLog.h"
+#include "ui/main/DesktopNotifier.h"
 #include "ui/main/NickPrefix.h"
 
 #include <QCoreApplication>

@@ -34,6 +34,7 @@ class QVBoxLayout;
 namespace morva {
 
 class ChatLog;
+class DesktopNotifier;
 class FramelessFrame;
 class Host;
 class SkinManager;
@@ -178,7 +179,8 @@ public:
     void IdIRC1Note(TIdIRC* Sender, TIdIRCNote ANote, const std::string& AText);
     void IdIRC1TlsRefused(TIdTCPClient* Sender, const TIdTlsRefusal& ARefusal);
     // Sets the notifier's title and text (their formatting codes left out) and shows one popup; a left click on it
-    // brings this window forward with window (the title when empty) in view.
+    // brings this window forward with window (the title when empty) in view. By "Notify" the note goes to the
+    // desktop's notifications instead, or to both; a note the desktop does not take shows as the popup.
     void ShowPopUp(const std::string& title, const std::string& text, const std::string& window = {});
     // Brings the main window to the front with that window's tab in view (a popup was clicked).
     void showWindowFromPopup(const std::string& window);
@@ -249,6 +251,8 @@ public:
     AliasList& aliases() { return m_aliases; }
     IgnoreList& ignore() { return m_ignore; }
     TMSNPopUp* popup() const { return m_popup.get(); }
+    // The desktop's notifier, once a note has gone to it; null before.
+    DesktopNotifier* desktopNotifier() const { return m_desktop.get(); }
     const UserFiles& userFiles() const { return m_files; }
     SkinManager& skins() const { return m_skins; }
     SkinTitleBar* titleBar() const { return m_titleBar; }
@@ -356,6 +360,9 @@ private:
     // The window whose nick list the nick list box shows (upper case); empty while it shows none.
     std::string m_boxOwner;
     std::unique_ptr<TMSNPopUp> m_popup;
+    std::unique_ptr<DesktopNotifier> m_desktop; // created by the first note for the desktop
+    void showOwnPopUp(const std::string& title, const std::string& text, const std::string& window);
+    void showOnDesktop(const std::string& title, const std::string& text, const std::string& window);
     AliasList m_aliases;
     IgnoreList m_ignore;
     ChannelSettingsLink* m_channelSettings = nullptr;

@@ -5,6 +5,9 @@
 #include "text/TextUtil.h"
 #include "ui/dialogs/Prompts.h"
 #include "ui/main/EventText.h"
+#ifdef MORVA_HAVE_DBUS
+#include "ui/main/MprisNowPlaying.h"
+#endif
 #include "ui/main/NickPrefix.h"
 #include "ui/main/TForm1.h"
 #include "util/NowPlaying.h"
@@ -375,7 +378,12 @@ void TForm1::A1Click(QObject* /*Sender*/)
 {
     if (firstTabInView())
         return;
-    const std::string now = trimmed(ReadNowPlaying(m_nowPlayingBlock));
+    std::string now = trimmed(ReadNowPlaying(m_nowPlayingBlock));
+#ifdef MORVA_HAVE_DBUS
+    // AIMP first, as always; then whatever player the desktop's session bus offers.
+    if (now.empty())
+        now = trimmed(readMprisNowPlaying());
+#endif
     if (now.empty())
         return;
     sendActionToActive(commandWords().listens + now);

@@ -5,6 +5,8 @@
 #include "text/Cp1251.h"
 #include "text/QtText.h"
 #include "text/TextUtil.h"
+#include "ui/dialogs/TForm5.h"
+#include "ui/main/DesktopNotifier.h"
 #include "ui/main/EventText.h"
 #include "ui/main/NickList.h"
 #include "ui/main/RawLine.h"
@@ -18,6 +20,7 @@
 #include <functional>
 
 #include <QDateTime>
+#include <QSettings>
 #include <QTabWidget>
 #include <QTime>
 
@@ -172,14 +175,45 @@ void TForm1::ShowPopUp(const std::string& title, const std::string& text, const 
 {
     if (!m_popup)
         return;
-    // The popup shows plain text: the codes would show as boxes there.
+    // Both ways show plain text: the codes would show as boxes there.
     const auto plain = [this](const std::string& coded) {
         parseFormatCodes(coded, m_popupText, m_popupRuns);
         return m_popupText;
     };
+    const std::string plainTitle = plain(title);
+    const std::string plainText = plain(text);
+    const std::string& about = window.empty() ? title : window;
+    const NotifyMode mode = readStoredNotifyMode(QSettings(QStringLiteral("PelmarSoftware"), QStringLiteral("MORVA")));
+    if (mode != NotifyMode::Desktop)
+        showOwnPopUp(plainTitle, plainText, about);
+    if (mode != NotifyMode::Popup)
+        showOnDesktop(plainTitle, plainText, about);
+}
+
+void TForm1::showOwnPopUp(const std::string& title, const std::string& text, const std::string& window)
+{
+    if (!m_popup)
+        return;
     // The popup's address is the window it speaks of; its click handler (FormCreate) shows that window.
-    m_popup->URL = window.empty() ? title : window;
-    m_popup->ShowPopUp(plain(title), plain(text));
+    m_popup->URL = window;
+    m_popup->ShowPopUp(title, text);
+}
+
+void TForm1::showOnDesktop(const std::string& title, const std::string& text, const std::string& window)
+{
+    if (!m_desktop) {
+        m_desktop = DesktopNotifier::create();
+        m_desktop->OnActivated = [this](DesktopNotifier*, const std::string& w) { showWindowFromPopup(w); };
+        // Only "desktop" leaves the note without a popup; "both" has shown it already.
+        m_desktop->OnUnavailable = [this](DesktopNotifier*, const DesktopNote& note) {
+            const QSettings s(QStringLiteral("PelmarSoftware"), QStringLiteral("MORVA"));
+            if (!m_closed && readStoredNotifyMode(s) == NotifyMode::Desktop)
+                showOwnPopUp(note.title, note.text, note.window);
+        };
+    }
+    // Keyed by the window's own name, so that "#Chan" and "#chan" replace one note.
+    const int view = m_registry.IndexOf(window, WindowRegistry::Kind::View);
+    m_desktop->show(DesktopNote{view >= 0 ? m_registry.nameAt(view) : window, title, text});
 }
 
 void TForm1::showWindowFromPopup(const std::string& window)

@@ -5,6 +5,7 @@
 #include "ui/dialogs/StoredValues.h"
 #include "ui/dialogs/TForm3.h"
 #include "ui/main/ChatLog.h"
+#include "ui/main/DesktopNotifier.h"
 #include "ui/main/DisplaySync.h"
 #include "ui/main/TForm1.h"
 
@@ -231,6 +232,7 @@ void TForm1::FormClose()
     m_registry.Clear();
     m_registryOpen = false;
     m_popup.reset();
+    m_desktop.reset();
     saveLines(kIgnoreFile, m_ignore.Masks());
     saveLines(kAliasFile, m_aliases.FileLines());
     {

@@ -6,6 +6,7 @@
 #include "ui/dialogs/SettingEncodings.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QListWidget>
 #include <QPushButton>
@@ -167,6 +168,43 @@ TEST_F(TForm5Test, ClosingWithNothingStoredGivesTheBuiltInSkinAndLeavesTheBorder
     skins->setExtendedBorders(false);
     form->reject();
     EXPECT_FALSE(skins->extendedBorders());
+}
+
+// "Уведомления": showing selects the stored choice (the popups for nothing stored or a word it does not know),
+// "Применить" stores the word of the row chosen, and closing otherwise stores nothing.
+TEST_F(TForm5Test, NotificationChoiceIsShownAndStoredByApply)
+{
+    struct Case
+    {
+        const char* stored; // null: nothing stored
+        const char* shown;
+        int choose;
+        const char* stores;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {nullptr,   "Всплывающие окна",            1, "desktop"},
+        {"desktop", "Уведомления рабочего стола",  2, "both"},
+        {"BOTH",    "Оба",                         0, "popup"},
+        {"toast",   "Всплывающие окна",            2, "both"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "nothing stored");
+        store().remove(QStringLiteral("Notify"));
+        if (c.stored)
+            setStored("Notify", QString::fromUtf8(c.stored));
+        open();
+        ASSERT_EQ(form->notifyBox->count(), 3);
+        EXPECT_EQ(form->notifyBox->currentText(), QString::fromUtf8(c.shown));
+        form->notifyBox->setCurrentIndex(c.choose);
+        form->reject();
+        EXPECT_EQ(stored("Notify"), c.stored ? QString::fromUtf8(c.stored) : QStringLiteral("<none>"));
+        open();
+        form->notifyBox->setCurrentIndex(c.choose);
+        QTest::mouseClick(form->sButton1, Qt::LeftButton);
+        EXPECT_EQ(stored("Notify"), QString::fromUtf8(c.stores));
+    }
 }
 
 TEST_F(TForm5Test, FontButtonReplacesTheChosenFontOnlyWhenConfirmed)
