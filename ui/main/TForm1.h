@@ -4,11 +4,15 @@
 #include "engine/TIdIRC.h"
 #include "ui/commands/AliasList.h"
 #include "ui/commands/IgnoreList.h"
+#include "ui/commands/LinePacer.h"
+#include "ui/commands/NickCompleter.h"
+#include "ui/commands/RecentSpeakers.h"
 #include "ui/dialogs/SettingEncodings.h"
 #include "ui/main/UserFiles.h"
 #include "ui/main/WindowRegistry.h"
 #include "view/FormatParser.h"
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -232,6 +236,18 @@ public:
     void N32Click(QObject* Sender = nullptr);
     // Ctrl+K in the input line: shows the colour picker; empty while there is none.
     std::function<void()> showColourPicker;
+    // Asks whether to send a paste of many lines; true sends. Empty: a modal question box.
+    std::function<bool(const QString& question)> confirmPaste;
+    // The clock that paces pasted lines, in milliseconds. Empty: the steady clock (tests set their own).
+    std::function<std::int64_t()> pasteClock;
+    // A paste of more lines than this asks first.
+    static constexpr int kPasteWithoutAsking = 3;
+    // Sends the pasted lines whose turn has come and starts the paste timer for the rest (its timeout calls this).
+    void pasteTick();
+    int pendingPasteLines() const { return static_cast<int>(m_paste.size()); }
+    const QTimer& pasteTimer() const { return m_pasteTimer; }
+    // The words the input line completes after "/": its own commands (the aliases join them).
+    static const std::vector<std::string>& inputCommands();
     // Hands a local file to the system's handler; whether one took it. Empty: the desktop's own (tests replace it).
     std::function<bool(const QString& file)> openDocument;
 
@@ -291,6 +307,31 @@ private:
     // The input line's key filter (TForm1_Input.cpp).
     void wireInputLine();
     void submitLine(const std::string& line);
+    // Up and Down in the input line: the window in view's history, one line older or newer.
+    void walkHistory(bool older);
+    // Tab in the input line.
+    void completeInput();
+    CompletionSources completionSources();
+    // Text that came into the input line with line breaks in it (a paste): its lines go out as messages.
+    void inputEdited(const QString& now);
+    // False when the user refused to send them.
+    bool pasteLines(const std::string& window, std::vector<std::string> lines);
+    // A message (or an action) from the window in view to party, cut to fit the relayed line, each piece sent
+    // and echoed in window; the number of pieces sent.
+    std::size_t sayTo(const std::string& window, const std::string& party, const std::string& text, bool action);
+    // The own-message echo, or the not-connected line in the window in view when nothing went out.
+    void echoOwn(const std::string& window, bool action, const std::string& text, bool connected);
+    // The bytes a PRIVMSG or NOTICE to target has for its text, as the server relays it to the others.
+    std::size_t messageRoom(const std::string& target, std::string_view command);
+    // A line said in the window in view, for the echo of a command or its usage.
+    void sayInView(std::string_view coded);
+    // The commands of the input line (TForm1_Input.cpp): true when word was one of them.
+    bool runInputCommand(const std::string& word, const std::string& args, bool hasArgs);
+    // Parts every channel, closes every window but the system window, says QUIT with reason (the program's name
+    // when empty) and drops the link.
+    void disconnectFromServer(const std::string& reason = {});
+    // A channel's message or action was shown: its sender is the latest speaker there.
+    void noteSpeaker(const std::string& channel, const std::string& nick);
     // Connecting (TForm1_Connection.cpp). connectToServer makes one try with the stored settings and says whether
     // the link came up; the reconnect schedules tries after a loss and rejoins the open channels once registered.
     bool connectToServer();
@@ -388,6 +429,15 @@ private:
     int m_reconnectDelay = 0; // seconds of the wait now running or next
     bool m_rejoinDue = false; // registered again after a loss: the open channels are joined again
     std::vector<std::pair<std::string, std::string>> m_rejoinKeys; // channel, key, as the engine knew them
+    // The input line: Tab's cycle, the speakers it puts first, the window whose history Up and Down walk, and the
+    // pasted lines waiting for their turn (window, text).
+    NickCompleter m_completer;
+    RecentSpeakers m_speakers;
+    std::string m_historyWindow;
+    std::deque<std::pair<std::string, std::string>> m_paste;
+    LinePacer m_pacer;
+    QTimer m_pasteTimer;
+    QString m_beforePaste; // the input line as it was before the text with line breaks came in
 
     QWidget* m_frame = nullptr;
     QVBoxLayout* m_frameLayout = nullptr;

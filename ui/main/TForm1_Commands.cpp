@@ -293,8 +293,16 @@ void TForm1::ToolButton1Click(QObject* /*Sender*/)
 // link goes ("QUIT :MORVA") before it is dropped. Private windows close without a line: there is nothing to part.
 void TForm1::ToolButton2Click(QObject* /*Sender*/)
 {
+    disconnectFromServer();
+}
+
+void TForm1::disconnectFromServer(const std::string& reason)
+{
     // The user wants no connection: an automatic reconnect still waiting is called off.
     cancelReconnect();
+    // A paste still going out goes no further.
+    m_paste.clear();
+    m_pasteTimer.stop();
     // Closing each window lets pending clicks run: a second click meanwhile would part the window being closed
     // once more.
     if (m_disconnecting || !IdIRC1.Connected())
@@ -312,7 +320,7 @@ void TForm1::ToolButton2Click(QObject* /*Sender*/)
     for (const std::string& name : names)
         leaveWindow(name);
     if (IdIRC1.Connected())
-        IdIRC1.SendRaw("QUIT :" + std::string(kQuitMessage));
+        IdIRC1.SendRaw("QUIT :" + (reason.empty() ? std::string(kQuitMessage) : reason));
     IdIRC1.CloseConnection();
 }
 

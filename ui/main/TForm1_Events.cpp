@@ -325,6 +325,8 @@ void TForm1::rawPrivmsg(const RawLine& l)
         if (!text.empty())
             text.pop_back();
         const std::string window = isChannel(target) ? target : events::queryWindow(l.nick);
+        if (isChannel(target))
+            noteSpeaker(target, l.nick);
         if (!text::sameText(activeWindowName(), window))
             ShowPopUp(std::string(events::partyOf(window)), cat({l.nick, ": ", text}), window);
         showIn(window, cat({kHead, ts,
@@ -340,6 +342,7 @@ void TForm1::rawPrivmsg(const RawLine& l)
                                         "14>\x02\x03"
                                         "1 ";
     if (isChannel(target)) {
+        noteSpeaker(target, l.nick);
         if (!text::sameText(activeWindowName(), target))
             ShowPopUp(target, cat({l.nick, ": ", text}));
         showIn(target, cat({kHead, ts, message, l.nick, messageEnd, text}));

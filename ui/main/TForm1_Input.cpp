@@ -1,16 +1,26 @@
-// The input line: formatting keys, the colour picker key, and what a submitted line sends and shows.
+// The input line: formatting keys, the colour picker key, history, completion, pastes, and what a submitted line
+// sends and shows.
+#include "engine/MessageSplitter.h"
 #include "text/Cp1251.h"
 #include "text/QtText.h"
 #include "text/TextUtil.h"
 #include "ui/main/EventText.h"
+#include "ui/main/NickList.h"
+#include "ui/main/NickPrefix.h"
 #include "ui/main/TForm1.h"
 #include "view/AppendLine.h"
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
+#include <tuple>
 
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabWidget>
 
 namespace morva {
 
@@ -87,12 +97,76 @@ const std::string& partWithoutChannel()
     return s;
 }
 
+// What a command typed without what it needs says, in the window in view.
+struct UsageWords
+{
+    std::string join = "Укажите канал: /join #канал [ключ]";
+    std::string query = "Укажите ник: /query ник [текст]";
+    std::string nick = "Укажите новый ник: /nick ник";
+    std::string topic = "Укажите канал: /topic #канал [тема]";
+    std::string whois = "Укажите ник: /whois ник";
+    std::string notice = "Укажите адресата и текст: /notice ник|#канал текст";
+    std::string ctcp = "Укажите ник и команду: /ctcp ник КОМАНДА [параметры]";
+};
+const UsageWords& usage()
+{
+    static const UsageWords w;
+    return w;
+}
+
+// "Отправить 5 строк в #chan?": the noun agrees with the number as Russian wants it.
+std::string pasteQuestion(std::size_t count, std::string_view window)
+{
+    const std::size_t lastTwo = count % 100;
+    const std::size_t last = count % 10;
+    const char* noun = (lastTwo >= 11 && lastTwo <= 14) ? "строк"
+                       : last == 1                      ? "строку"
+                       : (last >= 2 && last <= 4)       ? "строки"
+                                                        : "строк";
+    return "Отправить " + std::to_string(count) + " " + noun + " в " + std::string(window) + "?";
+}
+
+// The first word of s (trimmed) and the rest after it (trimmed).
+std::pair<std::string, std::string> firstWord(std::string_view s)
+{
+    s = text::trim(s);
+    const std::size_t blank = s.find(' ');
+    if (blank == std::string_view::npos)
+        return {std::string(s), std::string()};
+    return {std::string(s.substr(0, blank)), std::string(text::trim(s.substr(blank + 1)))};
+}
+
+// A pasted text's lines: split at CR LF, CR, LF and the paragraph separator; empty lines go.
+std::vector<std::string> pastedLines(std::string_view all)
+{
+    std::vector<std::string> lines;
+    std::string line;
+    const auto flush = [&] {
+        if (!line.empty())
+            lines.push_back(std::move(line));
+        line.clear();
+    };
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (all[i] == '\r' || all[i] == '\n') {
+            flush();
+        } else if (all.substr(i, 3) == "\u2029") {
+            flush();
+            i += 2;
+        } else {
+            line += all[i];
+        }
+    }
+    flush();
+    return lines;
+}
+
 } // namespace
 
 void TForm1::wireInputLine()
 {
-    // The keys used here are kept from the edit field, whose own Ctrl+K and Ctrl+U would delete text. A failure
-    // inside (a write that fails) ends the handler in an error box, never in the event loop.
+    // The keys used here are kept from the edit field, whose own Ctrl+K and Ctrl+U would delete text and whose Tab
+    // would move the focus away. A failure inside (a write that fails) ends the handler in an error box, never in
+    // the event loop.
     sEdit1->installEventFilter(new KeyFilter(
         [this](QKeyEvent* key) {
             int code = key->key();
@@ -100,6 +174,18 @@ void TForm1::wireInputLine()
             return code == 0;
         },
         sEdit1));
+    // Every way text gets in (the keys, the context menu, the middle button, a drop) ends here; only a paste
+    // brings line breaks.
+    connect(sEdit1, &QLineEdit::textEdited, this,
+            [this](const QString& now) { runCommand([&] { inputEdited(now); }); });
+    // What the line held before a paste, given back when the paste is refused.
+    connect(sEdit1, &QLineEdit::textChanged, this, [this](const QString& now) {
+        if (!now.contains(QLatin1Char('\n')) && !now.contains(QLatin1Char('\r')) &&
+            !now.contains(QChar(QChar::ParagraphSeparator)))
+            m_beforePaste = now;
+    });
+    m_pasteTimer.setSingleShot(true);
+    connect(&m_pasteTimer, &QTimer::timeout, this, [this] { runCommand([this] { pasteTick(); }); });
 }
 
 void TForm1::sEdit1KeyDown(int& Key, Qt::KeyboardModifiers Shift)
@@ -124,8 +210,11 @@ void TForm1::sEdit1KeyDown(int& Key, Qt::KeyboardModifiers Shift)
     } else if (ctrl && Key == Qt::Key_U) {
         appendCode('\x1f');
         Key = 0;
-    } else if (Key == Qt::Key_Up) {
-        sEdit1->clear();
+    } else if (Key == Qt::Key_Up || Key == Qt::Key_Down) {
+        walkHistory(Key == Qt::Key_Up);
+        Key = 0;
+    } else if (Key == Qt::Key_Tab && !ctrl && !Shift.testFlag(Qt::AltModifier)) {
+        completeInput();
         Key = 0;
     } else if (Key == Qt::Key_Return || Key == Qt::Key_Enter) {
         Key = 0;
@@ -133,24 +222,214 @@ void TForm1::sEdit1KeyDown(int& Key, Qt::KeyboardModifiers Shift)
         if (line.empty())
             return;
         sEdit1->clear();
+        const std::string active = activeWindowName();
+        if (!active.empty())
+            m_registry.history(active).add(line);
         submitLine(line);
     }
+}
+
+void TForm1::walkHistory(bool older)
+{
+    const std::string active = activeWindowName();
+    if (active.empty())
+        return;
+    // One input line serves every window: a walk begun in another window ends when this one's begins.
+    if (!text::sameNick(m_historyWindow, active, NickCaseMapping())) {
+        if (!m_historyWindow.empty())
+            m_registry.history(m_historyWindow).endWalk();
+        m_historyWindow = active;
+    }
+    InputHistory& history = m_registry.history(active);
+    const std::optional<std::string> line = older ? history.older(text::fromQString(sEdit1->text())) : history.newer();
+    if (line)
+        sEdit1->setText(text::toQString(*line));
+}
+
+const std::vector<std::string>& TForm1::inputCommands()
+{
+    static const std::vector<std::string> words = {"away",   "ctcp", "join",  "me",   "msg",   "nick",
+                                                   "notice", "part", "query", "quit", "topic", "whois"};
+    return words;
+}
+
+CompletionSources TForm1::completionSources()
+{
+    CompletionSources s;
+    s.mapping = NickCaseMapping();
+    s.ownNick = IdIRC1.Nick();
+    const std::string active = activeWindowName();
+    if (const NickList* list = userListAt(FindUserList(active)))
+        for (const std::string& entry : list->entries())
+            s.nicks.push_back(GetClearNick(entry));
+    if (!active.empty() && !events::isChannel(active) && !text::sameText(active, words().system))
+        s.nicks.emplace_back(events::partyOf(active));
+    s.speakers = m_speakers.of(active);
+    for (int i = 0; i < m_registry.Count(); ++i)
+        if (m_registry.kindAt(i) == WindowRegistry::Kind::View && events::isChannel(m_registry.nameAt(i)))
+            s.channels.push_back(m_registry.nameAt(i));
+    s.commands = inputCommands();
+    for (const std::string& line : m_aliases.Lines())
+        if (const std::size_t tilde = line.find('~'); tilde != std::string::npos && tilde > 0)
+            s.commands.push_back(line.substr(0, tilde));
+    return s;
+}
+
+void TForm1::completeInput()
+{
+    const std::string line = text::fromQString(sEdit1->text());
+    const std::size_t caret = text::byteOffset(line, static_cast<std::size_t>(sEdit1->cursorPosition()));
+    const auto done = m_completer.complete(line, caret, completionSources());
+    if (!done)
+        return;
+    sEdit1->setText(text::toQString(done->line));
+    sEdit1->setCursorPosition(static_cast<int>(text::utf16Index(done->line, done->caret)));
+}
+
+void TForm1::noteSpeaker(const std::string& channel, const std::string& nick)
+{
+    m_speakers.spoke(channel, nick, NickCaseMapping());
+}
+
+void TForm1::inputEdited(const QString& now)
+{
+    if (!now.contains(QLatin1Char('\n')) && !now.contains(QLatin1Char('\r')) &&
+        !now.contains(QChar(QChar::ParagraphSeparator)))
+        return;
+    std::vector<std::string> lines = pastedLines(text::fromQString(now));
+    const QString before = m_beforePaste;
+    sEdit1->clear();
+    if (!pasteLines(activeWindowName(), std::move(lines)))
+        sEdit1->setText(before);
+}
+
+bool TForm1::pasteLines(const std::string& window, std::vector<std::string> lines)
+{
+    if (window.empty() || lines.empty())
+        return true;
+    if (lines.size() > static_cast<std::size_t>(kPasteWithoutAsking)) {
+        const QString question = text::toQString(pasteQuestion(lines.size(), events::partyOf(window)));
+        bool yes = false;
+        if (confirmPaste) {
+            yes = confirmPaste(question);
+        } else {
+            QMessageBox box(QMessageBox::Question, QStringLiteral("MORVA"), question, QMessageBox::NoButton, this);
+            QPushButton* send = box.addButton(QStringLiteral("Отправить"), QMessageBox::AcceptRole);
+            box.setDefaultButton(box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole));
+            box.exec();
+            yes = box.clickedButton() == send;
+        }
+        if (!yes)
+            return false;
+    }
+    if (!IdIRC1.Connected()) {
+        sayInView(notConnected());
+        return true;
+    }
+    for (std::string& line : lines)
+        m_paste.emplace_back(window, std::move(line));
+    pasteTick();
+    return true;
+}
+
+void TForm1::pasteTick()
+{
+    m_pasteTimer.stop();
+    const auto now = [this]() -> std::int64_t {
+        if (pasteClock)
+            return pasteClock();
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    };
+    while (!m_paste.empty()) {
+        // A window closed or a link gone calls the rest of the paste off.
+        if (!IdIRC1.Connected() || m_registry.IndexOf(m_paste.front().first, WindowRegistry::Kind::View) < 0) {
+            m_paste.clear();
+            return;
+        }
+        if (!m_pacer.take(now())) {
+            m_pasteTimer.start(static_cast<int>(std::max<std::int64_t>(1, m_pacer.waitMs(now()))));
+            return;
+        }
+        const auto [window, line] = std::move(m_paste.front());
+        m_paste.pop_front();
+        if (text::sameText(window, words().system)) {
+            showIn(window, cat({kHead, timeStamp(), events::kPlain, systemWindowHint()}));
+            continue;
+        }
+        // The pieces of a line cut in several count against the pace as well.
+        for (std::size_t pieces = sayTo(window, std::string(events::partyOf(window)), line, false); pieces > 1;
+             --pieces)
+            m_pacer.charge(now());
+    }
+}
+
+void TForm1::sayInView(std::string_view coded)
+{
+    const std::string active = activeWindowName();
+    if (!active.empty())
+        showIn(active, coded);
+}
+
+void TForm1::echoOwn(const std::string& window, bool action, const std::string& text, bool connected)
+{
+    // The engine sends nothing while not connected; the window in view then says so instead of showing a
+    // message that never left. The time stamp is taken after the send.
+    if (!connected)
+        sayInView(notConnected());
+    else if (action)
+        showIn(window, cat({kHead, timeStamp(), kActionHead, IdIRC1.Nick(), " ", text}));
+    else
+        showIn(window, cat({kHead, timeStamp(), kMessageHead, IdIRC1.Nick(), kMessageEnd, text}));
+}
+
+std::size_t TForm1::messageRoom(const std::string& target, std::string_view command)
+{
+    // Our own user and host as the server shows them to others, once it has relayed a line of ours; until then
+    // the longest they may be.
+    std::string user = "~" + IdIRC1.Username;
+    std::size_t hostBytes = MessageSplitter::kUnknownHostLength;
+    if (const TIdIRCUser* me = IdIRC1.MyUser()) {
+        const std::string& address = me->Address();
+        if (const std::size_t at = address.find('@'); at != std::string::npos) {
+            user = address.substr(0, at);
+            hostBytes = IdIRC1.WireLength(std::string_view(address).substr(at + 1));
+        }
+    }
+    return MessageSplitter::room(IdIRC1.WireLength(IdIRC1.Nick()), IdIRC1.WireLength(user), hostBytes, command,
+                                 IdIRC1.WireLength(target));
+}
+
+std::size_t TForm1::sayTo(const std::string& window, const std::string& party, const std::string& text, bool action)
+{
+    std::size_t room = messageRoom(party, "PRIVMSG");
+    // "^AACTION " and the closing "^A" go around every piece of an action.
+    if (action)
+        room -= std::min(room, std::size_t{9});
+    std::vector<std::string> pieces =
+        MessageSplitter::split(text, std::max<std::size_t>(room, 1), IdIRC1.WireEncoding());
+    // An empty text still goes as it always has (an action of nothing, a line of nothing but what the server
+    // makes of it).
+    if (pieces.empty())
+        pieces.emplace_back();
+    for (const std::string& piece : pieces) {
+        const bool connected = IdIRC1.Connected();
+        if (action)
+            IdIRC1.SendAction(party, piece);
+        else
+            IdIRC1.SendPrivmsg(party, piece);
+        echoOwn(window, action, piece, connected);
+        if (!connected)
+            break;
+    }
+    return pieces.size();
 }
 
 void TForm1::submitLine(const std::string& line)
 {
     const std::string active = activeWindowName();
-    // The engine sends nothing while not connected; the window in view then says so instead of showing a
-    // message that never left. Typing into nothing (no window yet) shows nothing and creates no window. The time
-    // stamp is taken after the send.
-    const auto echo = [&](const std::string& window, bool action, const std::string& text, bool connected) {
-        if (!connected)
-            showIn(active, notConnected());
-        else if (action)
-            showIn(window, cat({kHead, timeStamp(), kActionHead, IdIRC1.Nick(), " ", text}));
-        else
-            showIn(window, cat({kHead, timeStamp(), kMessageHead, IdIRC1.Nick(), kMessageEnd, text}));
-    };
+    // Typing into nothing (no window yet) shows nothing and creates no window.
 
     // The system window has no one to talk to: a message or an action there would go to a user named after it.
     const bool system = text::sameText(active, words().system);
@@ -164,9 +443,7 @@ void TForm1::submitLine(const std::string& line)
             showIn(active, cat({kHead, timeStamp(), events::kPlain, systemWindowHint()}));
             return;
         }
-        const bool connected = IdIRC1.Connected();
-        IdIRC1.SendPrivmsg(party, line);
-        echo(active, false, line, connected);
+        sayTo(active, party, line, false);
         return;
     }
 
@@ -176,22 +453,43 @@ void TForm1::submitLine(const std::string& line)
     // Everything after the first blank, untrimmed; a command without a blank is its own argument text.
     const std::string args = blank == std::string::npos ? command : command.substr(blank + 1);
 
+    if (word == "me") {
+        if (active.empty())
+            return;
+        if (system) {
+            showIn(active, cat({kHead, timeStamp(), events::kPlain, systemWindowHint()}));
+            return;
+        }
+        sayTo(active, party, args, true);
+    } else if (runInputCommand(word, args, blank != std::string::npos)) {
+        // The program's own commands come before the aliases, as "/part", "/me" and "/msg" always have.
+    } else if (m_aliases.IsAlias(word)) {
+        IdIRC1.SendRaw(AliasList::ExpandAlias(m_aliases.GetAliasBody(word), command));
+    } else {
+        IdIRC1.SendRaw(command);
+    }
+}
+
+bool TForm1::runInputCommand(const std::string& word, const std::string& args, bool hasArgs)
+{
+    const std::string active = activeWindowName();
+    // The words after the command, trimmed; empty for a command typed alone.
+    const std::string rest = hasArgs ? std::string(text::trim(args)) : std::string();
+    const auto say = [&](const std::string& what) { sayInView(cat({kHead, timeStamp(), events::kPlain, what})); };
+
     if (word == "part") {
         // "/part", "/part <reason>", "/part #chan", "/part #chan <reason>": without a channel named, the channel
         // in view.
-        const std::string rest = blank == std::string::npos ? std::string() : std::string(text::trim(args));
         std::string channel;
         std::string reason = rest;
         if (events::isChannel(rest)) {
-            const std::size_t end = rest.find(' ');
-            channel = rest.substr(0, end);
-            reason = end == std::string::npos ? std::string() : std::string(text::trim(rest.substr(end + 1)));
+            std::tie(channel, reason) = firstWord(rest);
         } else if (events::isChannel(active)) {
             channel = active;
         }
         if (channel.empty()) {
-            showIn(active, cat({kHead, timeStamp(), events::kPlain, partWithoutChannel()}));
-            return;
+            say(partWithoutChannel());
+            return true;
         }
         const std::string window = text::upper(channel);
         if (m_registry.IndexOf(window, WindowRegistry::Kind::View) >= 0) {
@@ -204,27 +502,109 @@ void TForm1::submitLine(const std::string& line)
         const std::size_t split = args.find(' ');
         // Without a text, or without a target (a second blank right after "msg"), there is nothing to send: a
         // "PRIVMSG" without its target would only earn an error reply, and its echo would have no window.
-        if (split == std::string::npos || split == 0)
-            return;
+        if (!hasArgs || split == std::string::npos || split == 0)
+            return true;
         const std::string target = args.substr(0, split);
-        const bool connected = IdIRC1.Connected();
-        IdIRC1.SendPrivmsg(target, args.substr(split + 1));
-        echo(events::queryWindow(text::upper(target)), false, args.substr(split + 1), connected);
-    } else if (word == "me") {
-        if (active.empty())
-            return;
-        if (system) {
-            showIn(active, cat({kHead, timeStamp(), events::kPlain, systemWindowHint()}));
-            return;
+        sayTo(events::queryWindow(text::upper(target)), target, args.substr(split + 1), false);
+    } else if (word == "join") {
+        // "/join #chan [key]"; a name without a channel mark gets "#", as the join button does.
+        auto [channel, key] = firstWord(rest);
+        if (channel.empty()) {
+            say(usage().join);
+            return true;
+        }
+        if (!IdIRC1.Rules().isChannel(channel))
+            channel.insert(0, 1, '#');
+        setLeaving(text::upper(channel), false);
+        IdIRC1.SendJoin(channel, key);
+    } else if (word == "query") {
+        // "/query nick [text]": the private window comes into view, and the text, when there is one, goes there.
+        const auto [nick, message] = firstWord(rest);
+        if (nick.empty()) {
+            say(usage().query);
+            return true;
+        }
+        const std::string window = events::queryWindow(text::upper(nick));
+        const int view = FindMemo(window);
+        if (QWidget* tab = tabAt(view + 1)) {
+            sPageControl1->setCurrentWidget(tab);
+            sPageControl1Change(sPageControl1);
+        }
+        if (!message.empty())
+            sayTo(window, nick, message, false);
+    } else if (word == "nick") {
+        const std::string nick = firstWord(rest).first;
+        if (nick.empty())
+            say(usage().nick);
+        else
+            IdIRC1.SendRaw("NICK " + nick);
+    } else if (word == "topic") {
+        // "/topic [#chan] [text]": in a channel window that channel unless another is named; no text asks for the
+        // topic.
+        std::string channel;
+        std::string topic = rest;
+        if (events::isChannel(rest))
+            std::tie(channel, topic) = firstWord(rest);
+        else if (events::isChannel(active))
+            channel = active;
+        if (channel.empty())
+            say(usage().topic);
+        else if (topic.empty())
+            IdIRC1.SendRaw("TOPIC " + channel);
+        else
+            IdIRC1.SendTopic(channel, topic);
+    } else if (word == "quit") {
+        disconnectFromServer(rest);
+    } else if (word == "whois") {
+        if (rest.empty())
+            say(usage().whois);
+        else
+            IdIRC1.SendRaw("WHOIS " + rest);
+    } else if (word == "away") {
+        // Without a text: back again.
+        IdIRC1.SendRaw(rest.empty() ? std::string("AWAY") : "AWAY :" + rest);
+    } else if (word == "notice") {
+        const auto [target, message] = firstWord(rest);
+        if (target.empty() || message.empty()) {
+            say(usage().notice);
+            return true;
         }
         const bool connected = IdIRC1.Connected();
-        IdIRC1.SendAction(party, args);
-        echo(active, true, args, connected);
-    } else if (m_aliases.IsAlias(word)) {
-        IdIRC1.SendRaw(AliasList::ExpandAlias(m_aliases.GetAliasBody(word), command));
+        for (const std::string& piece : MessageSplitter::split(
+                 message, std::max<std::size_t>(messageRoom(target, "NOTICE"), 1), IdIRC1.WireEncoding())) {
+            IdIRC1.SendNotice(target, piece);
+            if (connected)
+                sayInView(cat({kHead, timeStamp(), events::kPlain,
+                               "\x03"
+                               "4-> *",
+                               target, "* ", piece}));
+        }
+        if (!connected)
+            sayInView(notConnected());
+    } else if (word == "ctcp") {
+        // "/ctcp nick COMMAND [args]"; a query without arguments goes without the blank before its end.
+        const auto [target, query] = firstWord(rest);
+        const auto [what, params] = firstWord(query);
+        if (target.empty() || what.empty()) {
+            say(usage().ctcp);
+            return true;
+        }
+        const bool connected = IdIRC1.Connected();
+        if (params.empty())
+            IdIRC1.SendPrivmsg(target, "\x01" + text::upper(what) + "\x01");
+        else
+            IdIRC1.SendCtcpQuery(target, what, params);
+        if (!connected)
+            sayInView(notConnected());
+        else
+            sayInView(cat({kHead, timeStamp(), events::kPlain,
+                           "\x03"
+                           "4-> [",
+                           target, "] ", text::upper(what), params.empty() ? "" : " ", params}));
     } else {
-        IdIRC1.SendRaw(command);
+        return false;
     }
+    return true;
 }
 
 } // namespace morva

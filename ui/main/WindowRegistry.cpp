@@ -77,4 +77,13 @@ void WindowRegistry::RemoveAt(int i)
         m_entries.erase(m_entries.begin() + i);
 }
 
+InputHistory& WindowRegistry::history(std::string_view name)
+{
+    const text::CaseMapping mapping = NickCaseMapping();
+    for (auto& [n, h] : m_histories)
+        if (text::sameNick(n, name, mapping))
+            return *h;
+    return *m_histories.emplace_back(std::string(name), std::make_unique<InputHistory>()).second;
+}
+
 } // namespace morva

@@ -1,11 +1,13 @@
 // WindowRegistry: the text view, tab and nick list of every window, found by window name.
 #pragma once
 
+#include "ui/commands/InputHistory.h"
 #include "ui/main/NickList.h"
 
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <QPointer>
@@ -59,6 +61,11 @@ public:
     void RemoveAt(int i);
     void Clear() { m_entries.clear(); }
 
+    // The lines sent from the window of that name. Kept apart from the entries: a window closed and opened again
+    // (a reconnect, a channel left and joined) finds its lines still there. The reference stays valid while the
+    // registry lives.
+    InputHistory& history(std::string_view name);
+
 private:
     struct Entry
     {
@@ -70,6 +77,7 @@ private:
     const Entry* entryAt(int i) const;
 
     std::vector<Entry> m_entries;
+    std::vector<std::pair<std::string, std::unique_ptr<InputHistory>>> m_histories;
 };
 
 } // namespace morva

@@ -3,6 +3,7 @@
 #include "TrafficFixture.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QLineEdit>
 
@@ -95,7 +96,30 @@ const InputCase kInputs[] = {
     {"PartInPrivate",     "alice",   "/part",             {},                                  "alice",   "^C04<ts>^C Укажите канал: /part #канал [причина]", {}},
     {"PartNoWindow",      "alice",   "/part #gone bye",   {"PART #gone :bye"},                 nullptr,   "", {}},
     {"RawCapitals",       "#CHAN",   "/JOIN #new",        {"JOIN #new"},                       nullptr,   "", {}},
-    {"RawSmall",          "#CHAN",   "/join #new",        {"join #new"},                       nullptr,   "", {}},
+    {"JoinSmall",         "#CHAN",   "/join #new",        {"JOIN #new"},                       nullptr,   "", {}},
+    {"JoinKey",           "#CHAN",   "/join #new  secret ", {"JOIN #new secret"},              nullptr,   "", {}},
+    {"JoinAddsMark",      "#CHAN",   "/join new",         {"JOIN #new"},                       nullptr,   "", {}},
+    {"JoinAlone",         "#CHAN",   "/join",             {},                                  "#CHAN",   "^C04<ts>^C Укажите канал: /join #канал [ключ]", {}},
+    {"Query",             "#CHAN",   "/query bob",        {},                                  nullptr,   "", {"Система", "#CHAN", "alice", "BOB"}},
+    {"QueryText",         "#CHAN",   "/query bob hi there", {"PRIVMSG bob :hi there"},         "BOB",     msg("hi there"), {"Система", "#CHAN", "alice", "BOB"}},
+    {"QueryOpenWindow",   "#CHAN",   "/query Alice yo",   {"PRIVMSG Alice :yo"},               "alice",   msg("yo"), {}},
+    {"QueryAlone",        "#CHAN",   "/query",            {},                                  "#CHAN",   "^C04<ts>^C Укажите ник: /query ник [текст]", {}},
+    {"Nick",              "#CHAN",   "/nick новый",       {"NICK новый"},                      nullptr,   "", {}},
+    {"NickAlone",         "#CHAN",   "/nick ",            {},                                  "#CHAN",   "^C04<ts>^C Укажите новый ник: /nick ник", {}},
+    {"Topic",             "#CHAN",   "/topic new: topic", {"TOPIC #CHAN :new: topic"},         nullptr,   "", {}},
+    {"TopicAsk",          "#CHAN",   "/topic",            {"TOPIC #CHAN"},                     nullptr,   "", {}},
+    {"TopicOther",        "alice",   "/topic #x hi all",  {"TOPIC #x :hi all"},                nullptr,   "", {}},
+    {"TopicOtherAsk",     "#CHAN",   "/TOPIC #x",         {"TOPIC #x"},                        nullptr,   "", {}},
+    {"TopicInPrivate",    "alice",   "/topic hi",         {},                                  "alice",   "^C04<ts>^C Укажите канал: /topic #канал [тема]", {}},
+    {"Whois",             "#CHAN",   "/whois bob",        {"WHOIS bob"},                       nullptr,   "", {}},
+    {"WhoisAlone",        "#CHAN",   "/whois",            {},                                  "#CHAN",   "^C04<ts>^C Укажите ник: /whois ник", {}},
+    {"Away",              "#CHAN",   "/away gone fishing", {"AWAY :gone fishing"},             nullptr,   "", {}},
+    {"Back",              "#CHAN",   "/away",             {"AWAY"},                            nullptr,   "", {}},
+    {"Notice",            "#CHAN",   "/notice bob psst, hi", {"NOTICE bob :psst, hi"},         "#CHAN",   "^C04<ts>^C ^C4-> *bob* psst, hi", {}},
+    {"NoticeNoText",      "#CHAN",   "/notice bob",       {},                                  "#CHAN",   "^C04<ts>^C Укажите адресата и текст: /notice ник|#канал текст", {}},
+    {"Ctcp",              "#CHAN",   "/ctcp bob version", {"PRIVMSG bob :^AVERSION^A"},        "#CHAN",   "^C04<ts>^C ^C4-> [bob] VERSION", {}},
+    {"CtcpArgs",          "alice",   "/ctcp bob PING 123 4", {"PRIVMSG bob :^APING 123 4^A"},  "alice",   "^C04<ts>^C ^C4-> [bob] PING 123 4", {}},
+    {"CtcpNoCommand",     "#CHAN",   "/ctcp bob",         {},                                  "#CHAN",   "^C04<ts>^C Укажите ник и команду: /ctcp ник КОМАНДА [параметры]", {}},
     {"RawMixedKeepsAll",  "#CHAN",   "/Mode #chan +t  x", {"Mode #chan +t  x"},                nullptr,   "", {}},
     {"RawAlone",          "#CHAN",   "/LIST",             {"LIST"},                            nullptr,   "", {}},
     {"Alias",             "#CHAN",   "/j #x",             {"JOIN #x"},                         nullptr,   "", {}},
@@ -174,8 +198,11 @@ const KeyCase kKeys[] = {
     {"CtrlCyrillicR", Qt::Key(0x41A), Qt::ControlModifier,             "^Vab"},
     {"CtrlCyrillicU", Qt::Key(0x413), Qt::ControlModifier,             "^_ab"},
     {"CtrlCyrillicK", Qt::Key(0x41B), Qt::ControlModifier,             "ab"},
-    {"Up",         Qt::Key_Up, Qt::NoModifier,                         ""},
-    {"ShiftUp",    Qt::Key_Up, Qt::ShiftModifier,                      ""},
+    // Nothing sent from this window yet: Up and Down leave the line; Tab with nothing to complete too.
+    {"Up",         Qt::Key_Up, Qt::NoModifier,                         "ab"},
+    {"ShiftUp",    Qt::Key_Up, Qt::ShiftModifier,                      "ab"},
+    {"Down",       Qt::Key_Down, Qt::NoModifier,                       "ab"},
+    {"Tab",        Qt::Key_Tab, Qt::NoModifier,                        "ab"},
     {"PlainB",     Qt::Key_B,  Qt::NoModifier,                         "bab"},
 };
 // clang-format on
@@ -263,6 +290,10 @@ const OfflineCase kOffline[] = {
     {"Raw",         "/JOIN #x",       false},
     {"Alias",       "/j #x",          false},
     {"Part",        "/part #chan",    false},
+    {"Notice",      "/notice bob hi", true},
+    {"Ctcp",        "/ctcp bob ping", true},
+    {"Join",        "/join #x",       false},
+    {"Nick",        "/nick x",        false},
 };
 // clang-format on
 
@@ -318,6 +349,343 @@ TEST_F(FormFixture, TypingBeforeAnyWindowCreatesNone)
         submit(*form, typed);
         EXPECT_EQ(form->sPageControl1->count(), 0);
     }
+}
+
+// --- /quit and /query ------------------------------------------------------------------------------------------
+
+TEST_F(InputLine, QuitPartsSaysTheReasonAndDrops)
+{
+    form->FindMemo("#CHAN");
+    form->FindMemo("alice");
+    activate("#CHAN");
+    submit(*form, "/quit пока, всем");
+    ASSERT_TRUE(server.waitFor("QUIT :пока, всем\r\n", pump()));
+    EXPECT_NE(std::string(server.received()).find("PART #CHAN\r\n"), std::string::npos);
+    EXPECT_FALSE(form->IdIRC1.Connected());
+    EXPECT_EQ(tabs(), Strings{"Система"});
+}
+
+TEST_F(InputLine, QuitAloneSaysTheProgramsName)
+{
+    form->FindMemo("#CHAN");
+    activate("#CHAN");
+    submit(*form, "/QUIT");
+    ASSERT_TRUE(server.waitFor("QUIT :MORVA\r\n", pump()));
+    EXPECT_FALSE(form->IdIRC1.Connected());
+}
+
+TEST_F(InputLine, QueryBringsThePrivateWindowIntoView)
+{
+    form->FindMemo("#CHAN");
+    activate("#CHAN");
+    submit(*form, "/query Вася");
+    EXPECT_EQ(form->activeWindowName(), "ВАСЯ");
+    EXPECT_EQ(form->sPageControl1->tabText(form->sPageControl1->currentIndex()).toStdString(), "ВАСЯ");
+}
+
+// --- History ---------------------------------------------------------------------------------------------------
+
+class InputHistoryKeys : public TrafficFixture
+{
+protected:
+    std::string line() const { return text::fromQString(form->sEdit1->text()); }
+    void key(Qt::Key k) { QTest::keyClick(form->sEdit1, k); }
+    void type(const char* utf8)
+    {
+        form->sEdit1->setText(text::toQString(utf8));
+        key(Qt::Key_Return);
+    }
+};
+
+TEST_F(InputHistoryKeys, EachWindowWalksItsOwnLines)
+{
+    for (const char* name : {"#CHAN", "alice"})
+        form->FindMemo(name);
+    activate("#CHAN");
+    type("один");
+    type("/me два");
+    activate("alice");
+    type("три");
+    key(Qt::Key_Up);
+    EXPECT_EQ(line(), "три");
+    key(Qt::Key_Up);
+    EXPECT_EQ(line(), "три") << "nothing older in this window";
+
+    activate("#CHAN");
+    form->sEdit1->setText(QStringLiteral("недописанное"));
+    key(Qt::Key_Up);
+    EXPECT_EQ(line(), "/me два");
+    key(Qt::Key_Up);
+    EXPECT_EQ(line(), "один");
+    key(Qt::Key_Down);
+    EXPECT_EQ(line(), "/me два");
+    key(Qt::Key_Down);
+    EXPECT_EQ(line(), "недописанное") << "the line being typed comes back";
+}
+
+TEST_F(InputHistoryKeys, OutlivesTheWindow)
+{
+    form->FindMemo("#CHAN");
+    activate("#CHAN");
+    type("hello");
+    // Closed and opened again, as a reconnect does to its channels.
+    ASSERT_TRUE(form->DeleteTabs("#CHAN"));
+    form->FindMemo("#CHAN");
+    activate("#CHAN");
+    key(Qt::Key_Up);
+    EXPECT_EQ(line(), "hello");
+}
+
+// --- Completion through the keys -------------------------------------------------------------------------------
+
+TEST_F(InputLine, TabCompletesTheLatestSpeakerAndKeepsTheFocus)
+{
+    joinWithNames("#chan", "@alice +Alfred bob me");
+    activate("#CHAN");
+    form->show();
+    form->activateWindow();
+    form->sEdit1->setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+
+    QTest::keyClicks(form->sEdit1, QStringLiteral("al"));
+    QTest::keyClick(form->sEdit1, Qt::Key_Tab);
+    EXPECT_EQ(form->sEdit1->text(), QStringLiteral("Alfred: "));
+    EXPECT_TRUE(form->sEdit1->hasFocus());
+    QTest::keyClick(form->sEdit1, Qt::Key_Tab);
+    EXPECT_EQ(form->sEdit1->text(), QStringLiteral("alice: "));
+
+    // alice speaks: she comes first now.
+    in(":alice!a@h PRIVMSG #chan :hi");
+    form->sEdit1->setText(QStringLiteral("ok AL"));
+    QTest::keyClick(form->sEdit1, Qt::Key_Tab);
+    EXPECT_EQ(form->sEdit1->text(), QStringLiteral("ok alice "));
+    EXPECT_EQ(form->sEdit1->cursorPosition(), 9);
+    EXPECT_TRUE(form->sEdit1->hasFocus());
+
+    // Channels after "#", commands after "/".
+    form->sEdit1->setText(QStringLiteral("see #c"));
+    QTest::keyClick(form->sEdit1, Qt::Key_Tab);
+    EXPECT_EQ(form->sEdit1->text(), QStringLiteral("see #CHAN "));
+    form->sEdit1->setText(QStringLiteral("/wh"));
+    QTest::keyClick(form->sEdit1, Qt::Key_Tab);
+    EXPECT_EQ(form->sEdit1->text(), QStringLiteral("/whois "));
+}
+
+// --- Long lines ------------------------------------------------------------------------------------------------
+
+class LongLines : public TrafficFixture
+{
+protected:
+    // The messages the server got since before, without CR LF (a join sends lines of its own besides).
+    Strings sentSince(std::size_t before)
+    {
+        Strings out;
+        std::string all(server.received().substr(before));
+        for (std::size_t end; (end = all.find("\r\n")) != std::string::npos; all.erase(0, end + 2))
+            if (all.rfind("PRIVMSG", 0) == 0)
+                out.push_back(all.substr(0, end));
+        return out;
+    }
+    // What the window's echoes say after "<me> " (or "me " for an action), joined without the blanks.
+    std::string echoedWithoutBlanks(const char* window, std::string_view head) const
+    {
+        std::string all;
+        for (const std::string& l : shown(window)) {
+            const std::size_t at = l.find(head);
+            if (at != std::string::npos)
+                all += l.substr(at + head.size());
+        }
+        std::erase(all, ' ');
+        return all;
+    }
+    Strings sendLong(const std::string& typed)
+    {
+        form->FindMemo("#CHAN");
+        activate("#CHAN");
+        const std::size_t before = server.received().size();
+        submit(*form, typed);
+        form->IdIRC1.SendRaw("PING :marker");
+        EXPECT_TRUE(server.waitFor("PING :marker\r\n", pump()));
+        return sentSince(before);
+    }
+    static std::string words(const char* word, int count)
+    {
+        std::string s;
+        for (int i = 0; i < count; ++i)
+            s += std::string(word) + std::to_string(i) + " ";
+        s.pop_back();
+        return s;
+    }
+    // ":me!~ident@" + a host of 63 + " ": what the server puts in front of "PRIVMSG ..." when it relays it.
+    static constexpr std::size_t kRelayed = 1 + 2 + 1 + 6 + 1 + 63 + 1;
+};
+
+TEST_F(LongLines, CutAtBlanksToFitTheRelayedLineInEitherEncoding)
+{
+    const std::string text = words("слово", 120); // 120 words of 6 to 8 characters, twice the bytes in UTF-8
+    std::size_t counts[2] = {};
+    int row = 0;
+    for (const text::WireEncoding e : {text::WireEncoding::Utf8, text::WireEncoding::Cp1251}) {
+        SCOPED_TRACE(row);
+        form->IdIRC1.Encoding = e;
+        const Strings lines = sendLong(text);
+        counts[row++] = lines.size();
+        for (const std::string& l : lines) {
+            EXPECT_EQ(l.rfind("PRIVMSG #CHAN :", 0), 0u) << l;
+            EXPECT_LE(kRelayed + l.size() + 2, 512u) << l;
+            // No piece starts or ends inside a word: each ends with a whole "словоN".
+            EXPECT_NE(l.back(), ' ');
+        }
+        EXPECT_EQ(shown("#CHAN").size(), [&] {
+            std::size_t n = 0;
+            for (std::size_t i = 0; i < static_cast<std::size_t>(row); ++i)
+                n += counts[i];
+            return n;
+        }());
+    }
+    // 1569 bytes in UTF-8, 969 in Windows-1251, 420 to a line.
+    EXPECT_EQ(counts[0], 4u);
+    EXPECT_EQ(counts[1], 3u);
+    // Both sends echoed the whole text, piece by piece.
+    std::string twice = text + text;
+    std::erase(twice, ' ');
+    EXPECT_EQ(echoedWithoutBlanks("#CHAN", "<me> "), twice);
+}
+
+TEST_F(LongLines, ActionPiecesKeepTheirWrapping)
+{
+    form->IdIRC1.Encoding = text::WireEncoding::Utf8;
+    const std::string text = words("x", 200);
+    const Strings lines = sendLong("/me " + text);
+    ASSERT_GE(lines.size(), 2u);
+    for (const std::string& l : lines) {
+        EXPECT_EQ(l.rfind("PRIVMSG #CHAN :\x01"
+                          "ACTION ",
+                          0),
+                  0u)
+            << l;
+        EXPECT_EQ(l.back(), '\x01');
+        EXPECT_LE(kRelayed + l.size() + 2, 512u) << l;
+    }
+    std::string all = text;
+    std::erase(all, ' ');
+    EXPECT_EQ(echoedWithoutBlanks("#CHAN", " me "), all);
+    EXPECT_EQ(shown("#CHAN").size(), lines.size());
+}
+
+TEST_F(LongLines, OurOwnAddressOnceKnownGivesMoreRoom)
+{
+    form->IdIRC1.Encoding = text::WireEncoding::Utf8;
+    // The server relayed our join: the host is 9 bytes, not 63.
+    in(":me!ident@127.0.0.1 JOIN :#chan");
+    const std::string text(440, 'a');
+    const Strings lines = sendLong(text);
+    // ":me!ident@127.0.0.1 PRIVMSG #CHAN :" + CR LF leave 475.
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].size(), std::string("PRIVMSG #CHAN :").size() + 440);
+}
+
+// --- Pastes ----------------------------------------------------------------------------------------------------
+
+class Paste : public TrafficFixture
+{
+protected:
+    void beforeConnect() override
+    {
+        form->confirmPaste = [this](const QString& question) {
+            questions.push_back(text::fromQString(question));
+            return answer;
+        };
+        form->pasteClock = [this] { return now; };
+    }
+    // Pastes into the input line as the context menu or Ctrl+V does.
+    void paste(const char* utf8)
+    {
+        form->FindMemo("#CHAN");
+        activate("#CHAN");
+        QApplication::clipboard()->setText(text::toQString(utf8));
+        form->sEdit1->setText(QStringLiteral("typed "));
+        form->sEdit1->end(false);
+        QTest::keyClick(form->sEdit1, Qt::Key_V, Qt::ControlModifier);
+    }
+    // The lines the server got, after a marker so that all have arrived.
+    Strings received()
+    {
+        form->IdIRC1.SendRaw("PING :marker" + std::to_string(++markers));
+        EXPECT_TRUE(server.waitFor("PING :marker" + std::to_string(markers) + "\r\n", pump()));
+        Strings out;
+        std::string all(server.received());
+        for (std::size_t end; (end = all.find("\r\n")) != std::string::npos; all.erase(0, end + 2))
+            if (all.rfind("PRIVMSG", 0) == 0)
+                out.push_back(all.substr(0, end));
+        return out;
+    }
+
+    Strings questions;
+    bool answer = true;
+    std::int64_t now = 1000;
+    int markers = 0;
+};
+
+TEST_F(Paste, ThreeLinesGoAtOnceWithoutAsking)
+{
+    paste("one\r\ntwo\n\nthree\n");
+    EXPECT_TRUE(questions.empty());
+    EXPECT_EQ(received(), (Strings{"PRIVMSG #CHAN :typed one", "PRIVMSG #CHAN :two", "PRIVMSG #CHAN :three"}));
+    EXPECT_EQ(shown("#CHAN").size(), 3u);
+    EXPECT_TRUE(form->sEdit1->text().isEmpty());
+    EXPECT_FALSE(form->pasteTimer().isActive());
+}
+
+TEST_F(Paste, MoreLinesAskAndARefusalSendsNothing)
+{
+    answer = false;
+    paste("1\n2\n3\n4\n5");
+    EXPECT_EQ(questions, Strings{"Отправить 5 строк в #CHAN?"});
+    EXPECT_TRUE(received().empty());
+    EXPECT_EQ(form->sEdit1->text(), QStringLiteral("typed ")) << "what was typed stays";
+    EXPECT_TRUE(shown("#CHAN").empty());
+    EXPECT_EQ(form->pendingPasteLines(), 0);
+}
+
+TEST_F(Paste, AcceptedLinesGoAtAPace)
+{
+    paste("1\n2\n3\n4\n5\n6\n7");
+    EXPECT_EQ(questions, Strings{"Отправить 7 строк в #CHAN?"});
+    // The first few at once, the rest one per interval as the timer comes round.
+    EXPECT_EQ(received().size(), static_cast<std::size_t>(LinePacer::kBurst));
+    EXPECT_EQ(form->pendingPasteLines(), 3);
+    ASSERT_TRUE(form->pasteTimer().isActive());
+    EXPECT_EQ(form->pasteTimer().interval(), LinePacer::kIntervalMs);
+    for (int i = 1; i <= 3; ++i) {
+        now += LinePacer::kIntervalMs;
+        form->pasteTick();
+        EXPECT_EQ(received().size(), static_cast<std::size_t>(LinePacer::kBurst + i));
+    }
+    EXPECT_EQ(received().back(), "PRIVMSG #CHAN :7");
+    EXPECT_EQ(form->pendingPasteLines(), 0);
+    EXPECT_FALSE(form->pasteTimer().isActive());
+    EXPECT_EQ(shown("#CHAN").size(), 7u);
+}
+
+TEST_F(Paste, ClosingTheWindowCallsTheRestOff)
+{
+    paste("1\n2\n3\n4\n5\n6");
+    ASSERT_EQ(form->pendingPasteLines(), 2);
+    ASSERT_TRUE(form->DeleteTabs("#CHAN"));
+    now += 10 * LinePacer::kIntervalMs;
+    form->pasteTick();
+    EXPECT_EQ(received().size(), static_cast<std::size_t>(LinePacer::kBurst));
+    EXPECT_EQ(form->pendingPasteLines(), 0);
+}
+
+TEST_F(Paste, DisconnectingCallsTheRestOff)
+{
+    paste("1\n2\n3\n4\n5\n6");
+    ASSERT_EQ(form->pendingPasteLines(), 2);
+    form->ToolButton2Click();
+    EXPECT_EQ(form->pendingPasteLines(), 0);
+    EXPECT_FALSE(form->pasteTimer().isActive());
 }
 
 } // namespace
