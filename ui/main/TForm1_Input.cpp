@@ -461,10 +461,12 @@ void TForm1::submitLine(const std::string& line)
             return;
         }
         sayTo(active, party, args, true);
-    } else if (runInputCommand(word, args, blank != std::string::npos)) {
-        // The program's own commands come before the aliases, as "/part", "/me" and "/msg" always have.
+    } else if ((word == "part" || word == "msg") && runInputCommand(word, args, blank != std::string::npos)) {
+        // "/part", "/me" and "/msg" have always come before the aliases.
     } else if (m_aliases.IsAlias(word)) {
+        // An alias comes before the other commands of the program: a user's own "/join" stays his.
         IdIRC1.SendRaw(AliasList::ExpandAlias(m_aliases.GetAliasBody(word), command));
+    } else if (runInputCommand(word, args, blank != std::string::npos)) {
     } else {
         IdIRC1.SendRaw(command);
     }

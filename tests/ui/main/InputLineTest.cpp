@@ -374,6 +374,22 @@ TEST_F(InputLine, QuitAloneSaysTheProgramsName)
     EXPECT_FALSE(form->IdIRC1.Connected());
 }
 
+// A user's alias of the same name comes before the program's newer commands ("/part", "/me" and "/msg" excepted,
+// see the table).
+TEST_F(InputLine, AnAliasComesBeforeTheNewerCommands)
+{
+    form->aliasList() = {"away~PRIVMSG #chan :brb $", "Topic~PRIVMSG #chan :$"};
+    form->FindMemo("#CHAN");
+    activate("#CHAN");
+    submit(*form, "/away 5 min");
+    submit(*form, "/TOPIC today");
+    ASSERT_TRUE(server.waitFor("PRIVMSG #chan :today\r\n", pump()));
+    const std::string got = server.received();
+    EXPECT_NE(got.find("PRIVMSG #chan :brb 5 min\r\n"), std::string::npos);
+    EXPECT_EQ(got.find("AWAY"), std::string::npos);
+    EXPECT_EQ(got.find("TOPIC"), std::string::npos);
+}
+
 TEST_F(InputLine, QueryBringsThePrivateWindowIntoView)
 {
     form->FindMemo("#CHAN");
