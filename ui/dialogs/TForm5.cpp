@@ -8,6 +8,8 @@
 #include <QCheckBox>
 #include <QFontDialog>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSettings>
@@ -48,6 +50,12 @@ TForm5::TForm5(SkinManager& skins, ChosenFont& chosenFont, QWidget* parent)
     sButton1 = new QPushButton(QStringLiteral("Применить"), this);
     sButton1->setDefault(true);
     sButton2 = new QPushButton(QStringLiteral("Шрифт"), this);
+    sEdit1 = new QLineEdit(this);
+    sEdit1->setObjectName(QStringLiteral("highlightWords"));
+    sEdit1->setPlaceholderText(QStringLiteral("слова через пробел или запятую"));
+    sEdit1->setToolTip(QStringLiteral("Строки с этими словами (и с вашим ником) подсвечиваются"));
+    sCheckBox2 = new QCheckBox(QStringLiteral("Всплывающие окна только при упоминании"), this);
+    sCheckBox3 = new QCheckBox(QStringLiteral("Цвета ников в списке"), this);
 
     // Rows change by the user only; the rows the show steps select are not a preview.
     connect(sListBox1, &QListWidget::currentRowChanged, this, [this] {
@@ -66,8 +74,12 @@ TForm5::TForm5(SkinManager& skins, ChosenFont& chosenFont, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(sListBox1);
     layout->addWidget(sCheckBox1);
+    layout->addWidget(new QLabel(QStringLiteral("Подсвечивать слова:"), this));
+    layout->addWidget(sEdit1);
+    layout->addWidget(sCheckBox2);
+    layout->addWidget(sCheckBox3);
     layout->addLayout(buttons);
-    resize(300, 320);
+    resize(300, 400);
 }
 
 void TForm5::setFontPicker(FontPicker picker)
@@ -112,6 +124,10 @@ void TForm5::FormShow()
         sCheckBox1->setChecked(true);
     else if (*value == 0)
         sCheckBox1->setChecked(false);
+
+    sEdit1->setText(readStoredString(s, QStringLiteral("HighlightWords"), QString()));
+    sCheckBox2->setChecked(readStoredBool(s, QStringLiteral("PopupMentionsOnly"), false));
+    sCheckBox3->setChecked(readStoredBool(s, QStringLiteral("NickListColours"), false));
 }
 
 void TForm5::sListBox1Click()
@@ -144,6 +160,10 @@ void TForm5::sButton1Click()
     if (const QListWidgetItem* item = sListBox1->currentItem())
         s.setValue(QStringLiteral("Skin"), item->text());
     s.setValue(QStringLiteral("sk"), sCheckBox1->isChecked() ? QStringLiteral("-1") : QStringLiteral("0"));
+    s.setValue(QStringLiteral("HighlightWords"), sEdit1->text().trimmed());
+    s.setValue(QStringLiteral("PopupMentionsOnly"),
+               sCheckBox2->isChecked() ? QStringLiteral("-1") : QStringLiteral("0"));
+    s.setValue(QStringLiteral("NickListColours"), sCheckBox3->isChecked() ? QStringLiteral("-1") : QStringLiteral("0"));
     s.sync();
     accept();
 }

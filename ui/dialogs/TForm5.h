@@ -1,4 +1,5 @@
-// TForm5: the appearance dialog: the skin, its extended borders and the font of the text views.
+// TForm5: the appearance dialog: the skin, its extended borders, the font of the text views, the highlight words,
+// the popups and the nick list's colours.
 #pragma once
 
 #include <functional>
@@ -8,6 +9,7 @@
 #include <QFont>
 
 class QCheckBox;
+class QLineEdit;
 class QListWidget;
 class QPushButton;
 
@@ -19,8 +21,9 @@ struct ChosenFont;
 // The appearance dialog "Внешний вид". A click on a skin row and every change of "Улучшеное качество" are
 // previewed at once through the skin engine; "Применить" stores the skin and the switch and closes; closing by
 // any means re-applies what is stored, which undoes an unsaved preview. "Шрифт" replaces the chosen font of the
-// main window (held by reference, not owned) for the text views created afterwards. Created once by the main
-// program, shown modally from the main menu; UI thread only.
+// main window (held by reference, not owned) for the text views created afterwards. The highlight words and the two
+// switches below them are stored by "Применить" too; the main window reads them when the dialog closes. Created once by
+// the main program, shown modally from the main menu; UI thread only.
 class TForm5 : public QDialog
 {
     Q_OBJECT
@@ -35,6 +38,9 @@ public:
     QCheckBox* sCheckBox1;  // "Улучшеное качество"
     QPushButton* sButton1;  // "Применить"
     QPushButton* sButton2;  // "Шрифт"
+    QLineEdit* sEdit1;      // "Подсвечивать слова": "HighlightWords", blank- or comma-separated
+    QCheckBox* sCheckBox2; // "Всплывающие окна только при упоминании": "PopupMentionsOnly"
+    QCheckBox* sCheckBox3; // "Цвета ников в списке": "NickListColours"
 
     // The system font dialog by default; tests put their own in.
     void setFontPicker(FontPicker picker);
