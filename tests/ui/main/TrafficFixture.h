@@ -59,8 +59,6 @@ protected:
         FormFixture::SetUp();
         beforeCreate();
         create();
-        // The main window is taken for the active one, where every message out of view raises a popup.
-        form->applicationActive = [] { return true; };
         TIdIRC& irc = form->IdIRC1;
         irc.Host = "127.0.0.1";
         irc.Port = server.port();
