@@ -6,6 +6,7 @@
 #include "popup/TfrmMSNPopUp.h"
 #include "skin/SkinTitleBar.h"
 #include "text/QtText.h"
+#include "ui/main/EventText.h"
 #include "ui/main/NickList.h"
 #include "ui/main/TForm1.h"
 
@@ -44,13 +45,20 @@ QString StateFile::pathFromEnvironment()
     return qEnvironmentVariable("MORVA_STATE_FILE");
 }
 
+std::string StateFile::windowOfPage(int page) const
+{
+    // The window's name, not the caption: a tab out of view adds its count of unread lines to the caption.
+    const std::string name = m_form.windowNameOfPage(page);
+    return name.empty() ? text::fromQString(m_form.sPageControl1->tabText(page)) : std::string(events::partyOf(name));
+}
+
 QString StateFile::picture() const
 {
     QString out;
     out += QStringLiteral("active %1\n").arg(text::toQString(m_form.activeWindowName()));
     const QTabWidget* tabs = m_form.sPageControl1;
     for (int i = 0; tabs != nullptr && i < tabs->count(); ++i) {
-        const std::string name = text::fromQString(tabs->tabText(i));
+        const std::string name = windowOfPage(i);
         out += QStringLiteral("tab %1\n").arg(text::toQString(name));
         const int list = m_form.FindUserList(name);
         if (const NickList* l = list >= 0 ? m_form.userListAt(list) : nullptr) {
@@ -105,7 +113,7 @@ QString StateFile::picture() const
         const QTabBar* bar = tabs->tabBar();
         for (int i = 0; i < bar->count(); ++i) {
             const QPoint c = bar->mapToGlobal(bar->tabRect(i).center());
-            out += QStringLiteral("place tab:%1 %2 %3\n").arg(bar->tabText(i)).arg(c.x()).arg(c.y());
+            out += QStringLiteral("place tab:%1 %2 %3\n").arg(text::toQString(windowOfPage(i))).arg(c.x()).arg(c.y());
         }
     }
     return out;

@@ -1,6 +1,8 @@
 // StateFile: a plain-text picture of the main window for the end-to-end tests and the demo's checks.
 #pragma once
 
+#include <string>
+
 #include <QString>
 #include <QTimer>
 
@@ -23,6 +25,8 @@ public:
 
 private:
     void refresh();
+    // The window on that page, as its tab names it without an unread count.
+    std::string windowOfPage(int page) const;
 
     TForm1& m_form;
     QString m_path;

@@ -111,7 +111,7 @@ QWidget#toolBar QToolButton { background: transparent; border: 1px solid transpa
 QWidget#toolBar QToolButton:hover { background: @hover; border-color: @border; }
 QWidget#toolBar QToolButton:pressed { background: @pressed; }
 QTabWidget::pane { border: 1px solid @border; border-radius: 0px; background: @base; top: -1px; }
-QTabBar::tab { background: transparent; color: @mutedText; padding: 6px 14px; margin-right: 2px;
+QTabBar::tab { background: transparent; padding: 6px 14px; margin-right: 2px;
     border: 1px solid transparent; border-bottom: none; border-top-left-radius: 4px; border-top-right-radius: 4px; }
 QTabBar::tab:hover { background: @hover; color: @text; }
 QTabBar::tab:selected { background: @base; color: @baseText; border-color: @border;

@@ -11,4 +11,10 @@ void AppendLine(TIRCMemo* view, std::string_view line)
         view->appendCodedLine(line);
 }
 
+void AppendLine(TIRCMemo* view, std::string_view line, const LineMarks& marks)
+{
+    if (view != nullptr)
+        view->appendCodedLine(line, marks);
+}
+
 } // namespace morva

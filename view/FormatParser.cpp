@@ -127,6 +127,14 @@ void parseFormatCodes(std::string_view line, std::string& stripped, std::vector<
     }
 }
 
+std::string strippedText(std::string_view line)
+{
+    std::string stripped;
+    std::vector<FormatRun> runs;
+    parseFormatCodes(line, stripped, runs);
+    return stripped;
+}
+
 void spansFromRuns(const std::vector<FormatRun>& runs, std::size_t strippedLength, std::vector<FormatSpan>& spans)
 {
     spans.clear();

@@ -56,6 +56,9 @@ struct FormatSpan
 // Every code is consumed, however many a line holds.
 void parseFormatCodes(std::string_view line, std::string& stripped, std::vector<FormatRun>& runs);
 
+// The text of line with its codes left out (a convenience: it allocates).
+std::string strippedText(std::string_view line);
+
 // Applies the runs of one line, as the renderer's rules define them, to a line that starts black on white
 // with no style, and gives the result as spans: the first starts at 0, each differs from the one before, and
 // none starts at or after strippedLength unless the line is empty.

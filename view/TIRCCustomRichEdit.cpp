@@ -1,9 +1,12 @@
 // The IRC text view: model, painting, scrolling, selection and links.
 #include "view/TIRCCustomRichEdit.h"
 
+#include "text/CaseTables.h"
 #include "text/QtText.h"
 #include "text/Unicode.h"
 #include "view/LineText.h"
+#include "view/NickColours.h"
+#include "view/SearchBar.h"
 
 #include <algorithm>
 
@@ -13,6 +16,7 @@
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -35,6 +39,21 @@ QColor colour(std::uint8_t number)
 {
     return QColor(static_cast<QRgb>(ircRgb(number)));
 }
+
+// A highlighted line's background: a warm tint of the view's own, light or dark as that one is, so that the line's
+// colours keep reading on it.
+QColor highlightBackground(const QColor& base)
+{
+    const QColor tint = base.lightness() < 128 ? QColor(0xc8, 0x96, 0x00) : QColor(0xff, 0xc8, 0x30);
+    const double a = base.lightness() < 128 ? 0.30 : 0.35;
+    return QColor::fromRgbF(static_cast<float>(base.redF() * (1 - a) + tint.redF() * a),
+                            static_cast<float>(base.greenF() * (1 - a) + tint.greenF() * a),
+                            static_cast<float>(base.blueF() * (1 - a) + tint.blueF() * a));
+}
+
+const QColor kMatchBackground(0xff, 0x96, 0x32);
+const QColor kMatchText(0x00, 0x00, 0x00);
+const QColor kMarkerColour(0xd0, 0x40, 0x40);
 
 } // namespace
 
@@ -71,6 +90,9 @@ void TIRCCustomRichEdit::Clear()
 {
     m_store.clear();
     m_layouts.clear();
+    m_marks.clear();
+    m_marker = false;
+    m_match = false;
     m_bottom = 0;
     m_rowsBelow = 0;
     m_selection = false;
@@ -88,13 +110,13 @@ void TIRCCustomRichEdit::setMaxLength(int limit)
     scheduleSync();
 }
 
-void TIRCCustomRichEdit::appendCodedLine(std::string_view line)
+void TIRCCustomRichEdit::appendCodedLine(std::string_view line, const LineMarks& marks)
 {
     // Appends to one view never overlap. Nothing inside an append runs the event loop, so the flag can only
     // be found set by a call from inside the append itself; waiting for it would wait forever on this one
     // thread, so such a line is queued and appended right after the current one.
     if (m_busy) {
-        m_pending.emplace_back(line);
+        m_pending.emplace_back(line, marks);
         return;
     }
     m_busy = true;
@@ -107,14 +129,14 @@ void TIRCCustomRichEdit::appendCodedLine(std::string_view line)
             view->m_pending.clear();
         }
     } release{this};
-    appendOne(line);
+    appendOne(line, marks);
     for (std::size_t i = 0; i < m_pending.size(); ++i) {
-        const std::string next = std::move(m_pending[i]);
-        appendOne(next);
+        const std::pair<std::string, LineMarks> next = std::move(m_pending[i]);
+        appendOne(next.first, next.second);
     }
 }
 
-void TIRCCustomRichEdit::appendOne(std::string_view line)
+void TIRCCustomRichEdit::appendOne(std::string_view line, const LineMarks& marks)
 {
     parseFormatCodes(line, m_stripped, m_runs);
     spansFromRuns(m_runs, m_stripped.size(), m_spans);
@@ -122,6 +144,8 @@ void TIRCCustomRichEdit::appendOne(std::string_view line)
     // selection (or the drag) under way.
     const bool follow = atBottom();
     storeLine(m_stripped, m_spans);
+    if (!marks.empty() && !m_store.empty())
+        m_marks.push_back(MarkedLine{m_store.endSeq() - 1, marks});
     if (m_lineObserver)
         m_lineObserver(m_stripped);
     if (follow) {
@@ -160,6 +184,45 @@ void TIRCCustomRichEdit::dropOldest()
         m_selStart = TextPos{m_store.firstSeq(), 0};
     if (m_linkPress.seq < m_store.firstSeq())
         m_linkPress = {};
+    while (!m_marks.empty() && m_marks.front().seq < m_store.firstSeq())
+        m_marks.pop_front();
+    if (m_match && m_matchStart.seq < m_store.firstSeq())
+        m_match = false;
+}
+
+const LineMarks* TIRCCustomRichEdit::marksAt(std::uint64_t seq) const
+{
+    const auto it = std::lower_bound(m_marks.begin(), m_marks.end(), seq,
+                                     [](const MarkedLine& m, std::uint64_t s) { return m.seq < s; });
+    return it != m_marks.end() && it->seq == seq ? &it->marks : nullptr;
+}
+
+bool TIRCCustomRichEdit::lineHighlighted(int line) const
+{
+    return marksOf(line).highlight;
+}
+
+LineMarks TIRCCustomRichEdit::marksOf(int line) const
+{
+    if (line < 0 || static_cast<std::size_t>(line) >= m_store.size())
+        return {};
+    const LineMarks* m = marksAt(m_store.firstSeq() + static_cast<std::size_t>(line));
+    return m ? *m : LineMarks{};
+}
+
+void TIRCCustomRichEdit::markRead()
+{
+    m_marker = true;
+    m_markerSeq = m_store.endSeq();
+    viewport()->update();
+}
+
+int TIRCCustomRichEdit::markerLine() const
+{
+    // A marker above the first line held says nothing: everything shown came after it.
+    if (!m_marker || m_markerSeq <= m_store.firstSeq() || m_markerSeq >= m_store.endSeq())
+        return -1;
+    return static_cast<int>(m_markerSeq - m_store.firstSeq());
 }
 
 std::string TIRCCustomRichEdit::lineText(int line) const
@@ -334,6 +397,9 @@ TIRCCustomRichEdit::LineLayout& TIRCCustomRichEdit::layoutFor(std::size_t index)
     // readable.
     const QColor base = palette().color(QPalette::Base);
     const bool darkBase = base.lightness() < 128;
+    const LineMarks* marks = marksAt(seq);
+    // On a highlighted line the plain background gives way to the highlight, drawn behind the whole line.
+    const bool highlight = marks && marks->highlight;
     QList<QTextLayout::FormatRange> formats;
     formats.reserve(static_cast<qsizetype>(spans.size() + l.links.size()));
     // The spans and the links are in byte offsets, each list in increasing order; the layout counts UTF-16 units.
@@ -351,7 +417,7 @@ TIRCCustomRichEdit::LineLayout& TIRCCustomRichEdit::layoutFor(std::size_t index)
             r.format.setForeground(palette().color(QPalette::Text));
         else
             r.format.setForeground(colour(f.foreground));
-        if (!(darkBase && f.background == kWhite))
+        if (!((darkBase || highlight) && f.background == kWhite))
             r.format.setBackground(colour(f.background));
         r.format.setFontWeight(f.bold ? QFont::Bold : QFont::Normal);
         r.format.setFontUnderline(f.underline);
@@ -362,6 +428,14 @@ TIRCCustomRichEdit::LineLayout& TIRCCustomRichEdit::layoutFor(std::size_t index)
         r.start = at.index(static_cast<std::size_t>(link.start));
         r.length = at.index(static_cast<std::size_t>(link.end)) - r.start;
         r.format.setFontUnderline(true);
+        formats.push_back(r);
+    }
+    if (marks && marks->nickTo > marks->nickFrom && marks->nickTo <= text.size()) {
+        QTextLayout::FormatRange r;
+        r.start = at.index(marks->nickFrom);
+        r.length = at.index(marks->nickTo) - r.start;
+        r.format.setForeground(NickColours::colour(text.substr(marks->nickFrom, marks->nickTo - marks->nickFrom),
+                                                   highlight ? highlightBackground(base) : base));
         formats.push_back(r);
     }
     l.layout.setFormats(formats);
@@ -459,10 +533,24 @@ void TIRCCustomRichEdit::paintEvent(QPaintEvent*)
     collectVisible(m_visible);
     // The selection is shown only while the view has the focus.
     const bool showSelection = m_selection && hasFocus() && m_selStart < m_selEnd;
+    const int marker = markerLine();
+    const QColor highlight = highlightBackground(palette().color(QPalette::Base));
     QList<QTextLayout::FormatRange> selections;
     for (const VisibleLine& v : m_visible) {
         selections.clear();
         const std::uint64_t seq = m_store.firstSeq() + v.index;
+        if (const LineMarks* marks = marksAt(seq); marks && marks->highlight)
+            p.fillRect(QRect(0, v.y, viewport()->width(), v.layout->height), highlight);
+        if (m_match && seq == m_matchStart.seq) {
+            const std::string_view t = m_store.text(v.index);
+            view::Utf16Positions at(t);
+            QTextLayout::FormatRange r;
+            r.start = at.index(static_cast<std::size_t>(m_matchStart.col));
+            r.length = at.index(static_cast<std::size_t>(m_matchStart.col + m_matchLength)) - r.start;
+            r.format.setBackground(kMatchBackground);
+            r.format.setForeground(kMatchText);
+            selections.push_back(r);
+        }
         if (showSelection && seq >= m_selStart.seq && seq <= m_selEnd.seq) {
             const std::string_view t = m_store.text(v.index);
             view::Utf16Positions at(t);
@@ -478,12 +566,15 @@ void TIRCCustomRichEdit::paintEvent(QPaintEvent*)
             }
         }
         v.layout->layout.draw(&p, QPointF(kTextLeft, v.y), selections);
+        if (static_cast<int>(v.index) == marker)
+            p.fillRect(QRect(kSelectionBar, v.y, viewport()->width() - kSelectionBar, 2), kMarkerColour);
     }
 }
 
 void TIRCCustomRichEdit::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
+    placeSearchBar();
     m_topExtentValid = false;
     if (m_layoutWidthCached != layoutWidth())
         invalidateLayouts();
@@ -797,6 +888,8 @@ void TIRCCustomRichEdit::keyPressEvent(QKeyEvent* event)
     QScrollBar* bar = verticalScrollBar();
     if (event->matches(QKeySequence::Copy)) {
         copySelection();
+    } else if (event->matches(QKeySequence::Find)) {
+        openSearch();
     } else if (event->matches(QKeySequence::SelectAll)) {
         selectAll();
     } else if (event->key() == Qt::Key_PageUp) {
@@ -838,8 +931,257 @@ void TIRCCustomRichEdit::inputMethodEvent(QInputMethodEvent* event)
 
 void TIRCCustomRichEdit::contextMenuEvent(QContextMenuEvent* event)
 {
-    // The view has no context menu, and the event must not travel on to the parent's.
+    // The event must not travel on to the parent's menu. A right click on a link opens the link when the button
+    // comes up (as a left click does): a menu taking the mouse now would swallow that release.
     event->accept();
+    LinkRange link;
+    if (event->reason() == QContextMenuEvent::Mouse && linkAt(hitTest(event->pos()), link))
+        return;
+    contextMenu()->popup(event->globalPos());
+}
+
+QMenu* TIRCCustomRichEdit::contextMenu()
+{
+    if (m_menu)
+        return m_menu;
+    m_menu = new QMenu(this);
+    m_menu->setObjectName(QStringLiteral("viewMenu"));
+    QAction* copy = m_menu->addAction(QStringLiteral("Копировать"), this, [this] { copySelection(); });
+    copy->setObjectName(QStringLiteral("copyAction"));
+    m_menu
+        ->addAction(QStringLiteral("Выделить всё"), this,
+                    [this] {
+                        // The selection shows only while the view has the focus.
+                        setFocus(Qt::OtherFocusReason);
+                        selectAll();
+                    })
+        ->setObjectName(QStringLiteral("selectAllAction"));
+    m_menu->addSeparator();
+    m_menu->addAction(QStringLiteral("Очистить окно"), this, [this] { Clear(); })
+        ->setObjectName(QStringLiteral("clearAction"));
+    m_menu->addSeparator();
+    m_menu->addAction(QStringLiteral("Найти..."), this, [this] { openSearch(); })
+        ->setObjectName(QStringLiteral("findAction"));
+    connect(m_menu, &QMenu::aboutToShow, this, [this, copy] { copy->setEnabled(hasSelection()); });
+    return m_menu;
+}
+
+// ---- search -----------------------------------------------------------------------------------------------------
+
+namespace {
+
+// The byte length of the text in hay at pos that matched a needle of that many characters: case folding maps one
+// character to one, but not always to one of the same byte length.
+std::size_t matchedBytes(std::string_view hay, std::size_t pos, std::size_t chars)
+{
+    std::size_t i = pos;
+    for (std::size_t n = 0; n < chars && i < hay.size(); ++n)
+        text::nextCodePoint(hay, i);
+    return i - pos;
+}
+
+// The last match in hay that starts before limit, or npos.
+std::size_t lastBefore(std::string_view hay, std::string_view needle, std::size_t limit)
+{
+    std::size_t found = std::string_view::npos;
+    for (std::size_t at = text::findText(hay, needle); at != std::string_view::npos && at < limit;
+         at = text::findText(hay, needle, view::nextChar(hay, at)))
+        found = at;
+    return found;
+}
+
+// A quick test that a line may hold a case-blind match: it must hold one of the spellings of the needle's first two
+// characters side by side. Those are few (every character whose folding is the same), and looking for a few byte
+// strings is far cheaper than folding every character of every line; only the lines that pass are searched properly.
+class Prefilter
+{
+public:
+    explicit Prefilter(std::string_view needle)
+    {
+        std::size_t i = 0;
+        std::vector<std::string> spellings{std::string()};
+        for (int n = 0; n < 2 && i < needle.size(); ++n) {
+            const char32_t cp = text::nextCodePoint(needle, i);
+            // A U+FFFD in the needle also stands for any invalid byte of a line: no byte string tells those.
+            if (cp == 0xFFFD)
+                return;
+            const char32_t folded = text::foldCase(cp);
+            std::vector<char32_t> same{folded};
+            if (folded >= 'a' && folded <= 'z')
+                same.push_back(folded - 32);
+            for (std::size_t k = 0; k < text::kFoldTableSize; ++k)
+                if (text::kFoldTable[k].to == folded && text::kFoldTable[k].from != folded)
+                    same.push_back(text::kFoldTable[k].from);
+            std::vector<std::string> next;
+            for (const char32_t c : same) {
+                for (const std::string& head : spellings) {
+                    std::string s = head;
+                    text::appendUtf8(s, c);
+                    next.push_back(std::move(s));
+                }
+            }
+            spellings = std::move(next);
+        }
+        m_spellings = std::move(spellings);
+        m_active = true;
+    }
+    bool mayHold(std::string_view line) const
+    {
+        if (!m_active)
+            return true;
+        for (const std::string& s : m_spellings)
+            if (line.find(s) != std::string_view::npos)
+                return true;
+        return false;
+    }
+
+private:
+    std::vector<std::string> m_spellings;
+    bool m_active = false;
+};
+
+} // namespace
+
+bool TIRCCustomRichEdit::find(std::string_view needle, bool older)
+{
+    m_searchWrapped = false;
+    if (needle.empty() || m_store.empty()) {
+        clearMatch();
+        return false;
+    }
+    constexpr std::size_t npos = std::string_view::npos;
+    const std::size_t n = m_store.size();
+    std::size_t line = 0;
+    std::size_t at = npos;
+    // A match in line i that starts at or after lo and before hi: the last such going up, the first going down.
+    // The lines are searched where they are kept, a line at a time, and nothing is copied.
+    const Prefilter filter(needle);
+    const auto tryLine = [&](std::size_t i, std::size_t lo, std::size_t hi) {
+        const std::string_view t = m_store.text(i);
+        if (!filter.mayHold(t))
+            return false;
+        const std::size_t a =
+            older ? lastBefore(t, needle, hi) : (lo > t.size() ? npos : text::findText(t, needle, lo));
+        if (a == npos || a < lo || a >= hi)
+            return false;
+        line = i;
+        at = a;
+        return true;
+    };
+    const bool fromMatch = m_match && m_matchStart.seq >= m_store.firstSeq() && m_matchStart.seq < m_store.endSeq();
+    bool ok = false;
+    if (!fromMatch) {
+        // From the end going up, from the top going down.
+        for (std::size_t k = 0; k < n && !ok; ++k)
+            ok = tryLine(older ? n - 1 - k : k, 0, npos);
+    } else {
+        const auto s = static_cast<std::size_t>(m_matchStart.seq - m_store.firstSeq());
+        const auto c = static_cast<std::size_t>(m_matchStart.col);
+        const std::string_view t = m_store.text(s);
+        const std::size_t past = c < t.size() ? view::nextChar(t, c) : t.size() + 1;
+        if (older) {
+            ok = tryLine(s, 0, c);
+            for (std::size_t i = s; !ok && i-- > 0;)
+                ok = tryLine(i, 0, npos);
+            for (std::size_t i = n; !ok && i-- > s + 1;)
+                ok = m_searchWrapped = tryLine(i, 0, npos);
+            if (!ok)
+                ok = m_searchWrapped = tryLine(s, c, npos);
+        } else {
+            ok = tryLine(s, past, npos);
+            for (std::size_t i = s + 1; !ok && i < n; ++i)
+                ok = tryLine(i, 0, npos);
+            for (std::size_t i = 0; !ok && i < s; ++i)
+                ok = m_searchWrapped = tryLine(i, 0, npos);
+            if (!ok)
+                ok = m_searchWrapped = tryLine(s, 0, past);
+        }
+    }
+    if (!ok) {
+        clearMatch();
+        return false;
+    }
+    m_match = true;
+    m_matchStart = TextPos{m_store.firstSeq() + line, static_cast<int>(at)};
+    m_matchLength = static_cast<int>(matchedBytes(m_store.text(line), at, text::charCount(needle)));
+    revealLine(static_cast<int>(line));
+    viewport()->update();
+    return true;
+}
+
+std::optional<TextMatch> TIRCCustomRichEdit::currentMatch() const
+{
+    if (!m_match || m_matchStart.seq < m_store.firstSeq() || m_matchStart.seq >= m_store.endSeq())
+        return std::nullopt;
+    return TextMatch{static_cast<int>(m_matchStart.seq - m_store.firstSeq()), m_matchStart.col, m_matchLength};
+}
+
+void TIRCCustomRichEdit::clearMatch()
+{
+    if (!m_match)
+        return;
+    m_match = false;
+    viewport()->update();
+}
+
+void TIRCCustomRichEdit::revealLine(int line)
+{
+    if (m_store.empty() || line < 0 || line >= lineCount())
+        return;
+    const auto index = static_cast<std::size_t>(line);
+    collectVisible(m_visible);
+    const int h = viewport()->height();
+    for (const VisibleLine& v : m_visible)
+        if (v.index == index && v.y >= 0 && v.y + v.layout->height <= h)
+            return;
+    // The line goes to the middle: the lines below it fill the lower half.
+    std::size_t bottom = index;
+    int below = 0;
+    while (bottom + 1 < m_store.size() && below + layoutFor(bottom + 1).height <= h / 2)
+        below += layoutFor(++bottom).height;
+    m_bottom = bottom;
+    m_rowsBelow = 0;
+    syncScrollBar();
+}
+
+bool TIRCCustomRichEdit::searchOpen() const
+{
+    return m_searchBar && !m_searchBar->isHidden();
+}
+
+void TIRCCustomRichEdit::openSearch()
+{
+    if (!m_searchBar) {
+        m_searchBar = new SearchBar(this);
+        m_searchBar->hide();
+    }
+    if (!searchOpen()) {
+        m_searchBar->rememberFocus(QApplication::focusWidget());
+        m_searchBar->show();
+        placeSearchBar();
+    }
+    m_searchBar->focusField();
+}
+
+void TIRCCustomRichEdit::closeSearch()
+{
+    if (!searchOpen())
+        return;
+    m_searchBar->hide();
+    clearMatch();
+    placeSearchBar();
+    m_searchBar->restoreFocus();
+}
+
+void TIRCCustomRichEdit::placeSearchBar()
+{
+    // The bar takes a strip above the text, so that it never hides a line.
+    const int height = searchOpen() ? m_searchBar->sizeHint().height() : 0;
+    setViewportMargins(0, height, 0, 0);
+    if (searchOpen()) {
+        const QRect r = contentsRect();
+        m_searchBar->setGeometry(r.left(), r.top(), r.width(), height);
+    }
 }
 
 } // namespace morva

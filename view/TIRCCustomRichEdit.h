@@ -6,8 +6,10 @@
 #include "view/LinkFinder.h"
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,11 +21,36 @@
 #include <QPoint>
 #include <QTimer>
 
+class QMenu;
 class QTextLayout;
 
 namespace morva {
 
+class SearchBar;
 class TIRCCustomRichEdit;
+
+// What the window logic adds to a line besides its formatting codes.
+struct LineMarks
+{
+    // The line speaks to the user (it names the user's nick or a word the user watches for): drawn on a background
+    // of its own.
+    bool highlight = false;
+    // The speaker's nick as byte offsets in the stripped line, drawn in the nick's own colour (NickColours); none
+    // when nickTo <= nickFrom.
+    std::uint32_t nickFrom = 0;
+    std::uint32_t nickTo = 0;
+
+    bool empty() const { return !highlight && nickTo <= nickFrom; }
+};
+
+// A search hit: line (index), byte offset and length in that line's text.
+struct TextMatch
+{
+    int line = 0;
+    int col = 0;
+    int length = 0;
+    friend bool operator==(const TextMatch&, const TextMatch&) = default;
+};
 
 // Sender, the link's text (UTF-8), the button that clicked it.
 using TRichEditURLClickEvent = std::function<void(TIRCCustomRichEdit*, const std::string&, Qt::MouseButton)>;
@@ -75,7 +102,7 @@ public:
 
     // Parses line's formatting codes and adds it as the last line; the view moves to it only when it showed the
     // last line before. AppendLine is the public way in.
-    void appendCodedLine(std::string_view line);
+    void appendCodedLine(std::string_view line, const LineMarks& marks = {});
     // Called with every appended line's text, formatting codes stripped, right after it is stored (a log).
     void setLineObserver(std::function<void(std::string_view stripped)> observer)
     {
@@ -117,6 +144,37 @@ public:
 
     // Width of the margin at the left where a click selects whole lines.
     static constexpr int kSelectionBar = 8;
+
+    // The marks a line was appended with.
+    bool lineHighlighted(int line) const;
+    LineMarks marksOf(int line) const;
+
+    // The marker of where the reader stopped: markRead() puts it after the last line held (the window goes out of
+    // view); it is drawn above the first line that came after it, and moves only on the next markRead() or Clear().
+    void markRead();
+    // The index of the first line after the marker, or -1 while no line came after it.
+    int markerLine() const;
+
+    // Case-blind search over the held lines. From the current match (or, without one, from the end), toward older
+    // lines (up) or newer ones, going round past either end; the hit becomes the current match, drawn on a
+    // background of its own and brought into view. False, with no current match, when the text occurs nowhere.
+    bool find(std::string_view needle, bool older);
+    std::optional<TextMatch> currentMatch() const;
+    void clearMatch();
+    // Whether the last find went round past an end.
+    bool searchWrapped() const { return m_searchWrapped; }
+    // Brings line into view (in the middle, when it was out of sight).
+    void revealLine(int line);
+
+    // The search bar over the view (Ctrl+F, the context menu's "Найти..."), made on first use; Escape closes it and
+    // gives the focus back to where it was.
+    void openSearch();
+    void closeSearch();
+    SearchBar* searchBar() const { return m_searchBar; }
+    bool searchOpen() const;
+
+    // The context menu of the text ("Копировать", "Выделить всё", "Очистить окно", "Найти..."), made on first use.
+    QMenu* contextMenu();
 
 protected:
     // Stores one parsed line, dropping old lines at the text limit.
@@ -176,7 +234,9 @@ private:
         Lines,
     };
 
-    void appendOne(std::string_view line);
+    void appendOne(std::string_view line, const LineMarks& marks);
+    const LineMarks* marksAt(std::uint64_t seq) const;
+    void placeSearchBar();
     void dropOldest();
     void scheduleSync();
     void syncScrollBar();
@@ -208,7 +268,25 @@ private:
     std::vector<FormatRun> m_runs;
     std::vector<FormatSpan> m_spans;
     bool m_busy = false;
-    std::vector<std::string> m_pending;
+    std::vector<std::pair<std::string, LineMarks>> m_pending;
+
+    // The marks of the lines that have any, in sequence order.
+    struct MarkedLine
+    {
+        std::uint64_t seq;
+        LineMarks marks;
+    };
+    std::deque<MarkedLine> m_marks;
+    // Sequence number of the first line after the read marker; no marker is drawn while it is not held.
+    std::uint64_t m_markerSeq = 0;
+    bool m_marker = false;
+    // The current search hit, by sequence number.
+    bool m_match = false;
+    TextPos m_matchStart;
+    int m_matchLength = 0;
+    bool m_searchWrapped = false;
+    SearchBar* m_searchBar = nullptr;
+    QMenu* m_menu = nullptr;
 
     std::size_t m_bottom = 0;
     int m_rowsBelow = 0;

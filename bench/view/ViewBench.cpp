@@ -1,5 +1,5 @@
 // Benchmarks of the text view: appending into a hidden view and into the view in sight, memory per line held,
-// scrolling and resizing a view of a million lines.
+// scrolling, resizing and searching a view of a million lines.
 #include "bench/view/BenchLines.h"
 #include "view/AppendLine.h"
 #include "view/TIRCMemo.h"
@@ -162,6 +162,30 @@ void BM_Resize1M(benchmark::State& state)
     QCoreApplication::processEvents();
 }
 BENCHMARK(BM_Resize1M)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// Search over the same million lines, as the search bar runs it: a text that occurs nowhere costs a look at every
+// line (the slowest case), case-blind and in Cyrillic; then a common word, where each step finds the next match.
+void BM_Search1M_NoMatch(benchmark::State& state)
+{
+    Million& m = million();
+    const std::string needle = "Несуществующее";
+    for (auto _ : state) {
+        m.view->clearMatch();
+        benchmark::DoNotOptimize(m.view->find(needle, true));
+    }
+    m.view->clearMatch();
+}
+BENCHMARK(BM_Search1M_NoMatch)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_Search1M_Next(benchmark::State& state)
+{
+    Million& m = million();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(m.view->find("HTTP", true));
+    m.view->clearMatch();
+    m.view->scrollToLine(999999);
+}
+BENCHMARK(BM_Search1M_Next)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 } // namespace
 

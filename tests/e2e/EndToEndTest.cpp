@@ -108,9 +108,10 @@ TEST_F(EndToEnd, TrafficOfOtherUsersInTheWindowsAndTheNickList)
     ASSERT_TRUE(until([&] { return client.nicks("#DAWNHALL") == Strings{"@Veter", "Gost"}; })) << diag(client);
     EXPECT_TRUE(client.logHas("#DAWNHALL", "Gost [~e2e@127.0.0.1] зашел на #Dawnhall")) << client.log("#DAWNHALL");
 
-    // A channel message while the system window is in view raises a popup.
-    veter->irc.SendPrivmsg("#Dawnhall", std::string("привет всем, \x02Гость\x02"));
-    ASSERT_TRUE(until([&] { return client.logHas("#DAWNHALL", "<Veter> привет всем, Гость"); }))
+    // A channel message that names the user while the system window is in view raises a popup (nothing has made
+    // the client the active window, and then only what speaks to the user does).
+    veter->irc.SendPrivmsg("#Dawnhall", std::string("привет всем, \x02Gost\x02"));
+    ASSERT_TRUE(until([&] { return client.logHas("#DAWNHALL", "<Veter> привет всем, Gost"); }))
         << client.log("#DAWNHALL");
     ASSERT_TRUE(until([&] { return client.stateText().find("popup #Dawnhall\t") != std::string::npos; }))
         << diag(client);
@@ -217,9 +218,9 @@ TEST_F(EndToEnd, PopupClickPartWithAReasonAndTheAliasFile)
     ASSERT_TRUE(client.isActive("Система")) << diag(client);
 
     veter->irc.SendPrivmsg("#Dawnhall", "\x03"
-                                        "04look\x03 here");
+                                        "04look\x03 here, Gost");
     ASSERT_TRUE(until([&] {
-        return client.stateText().find("popup #Dawnhall\tVeter: look here") != std::string::npos;
+        return client.stateText().find("popup #Dawnhall\tVeter: look here, Gost") != std::string::npos;
     })) << diag(client);
     // Fully slid in, then clicked.
     std::this_thread::sleep_for(std::chrono::milliseconds(800));

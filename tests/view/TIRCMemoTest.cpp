@@ -1,5 +1,5 @@
-// The text view as the user meets it: copying on release, whole-word and whole-line selection, links, no
-// context menu, no typing, the scroll bar.
+// The text view as the user meets it: copying on release, whole-word and whole-line selection, links, its own
+// context menu (none over a link), no typing, the scroll bar.
 #include "view/TIRCMemo.h"
 
 #include "text/QtText.h"
@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
+#include <QMenu>
 #include <QScrollBar>
 #include <QTest>
 
@@ -189,16 +190,35 @@ TEST_F(ViewTest, PressAndReleaseMustFallOnTheSameLink)
     EXPECT_TRUE(opened.empty());
 }
 
-TEST_F(ViewTest, ARightClickShowsNoMenu)
+TEST_F(ViewTest, ARightClickShowsTheViewsOwnMenuButNotOnALink)
 {
-    const QPoint p = at(0, 3);
-    click(Qt::RightButton, p, p);
-    QContextMenuEvent event(QContextMenuEvent::Mouse, p, vp()->mapToGlobal(p));
-    QApplication::sendEvent(vp(), &event);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
-    EXPECT_EQ(host.contextMenus, 0);
-    EXPECT_TRUE(opened.empty());
+    struct Case
+    {
+        const char* name;
+        int line;
+        int col;
+        bool menu;
+    };
+    const Case cases[] = {
+        {"OnText", 0, 3, true},
+        {"OnALink", 1, 6, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        opened.clear();
+        const QPoint p = at(c.line, c.col);
+        // Where the desktop raises the menu on the press, it comes between press and release.
+        QTest::mousePress(vp(), Qt::RightButton, {}, p);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, p, vp()->mapToGlobal(p));
+        QApplication::sendEvent(vp(), &event);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(memo->contextMenu()->isVisible(), c.menu);
+        memo->contextMenu()->hide();
+        QTest::mouseRelease(vp(), Qt::RightButton, {}, p);
+        EXPECT_EQ(host.contextMenus, 0);
+        // A link still opens on the right button's release, as it did without a menu.
+        EXPECT_EQ(opened.size(), c.menu ? 0u : 1u);
+    }
 }
 
 TEST_F(ViewTest, TypingChangesNothing)

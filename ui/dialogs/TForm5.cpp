@@ -12,6 +12,7 @@
 #include <QFontDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSettings>
@@ -70,6 +71,12 @@ TForm5::TForm5(SkinManager& skins, ChosenFont& chosenFont, QWidget* parent)
         {QStringLiteral("Всплывающие окна"), QStringLiteral("Уведомления рабочего стола"), QStringLiteral("Оба")});
     auto* notifyLabel = new QLabel(QStringLiteral("Уведомления:"), this);
     notifyLabel->setBuddy(notifyBox);
+    sEdit1 = new QLineEdit(this);
+    sEdit1->setObjectName(QStringLiteral("highlightWords"));
+    sEdit1->setPlaceholderText(QStringLiteral("слова через пробел или запятую"));
+    sEdit1->setToolTip(QStringLiteral("Строки с этими словами (и с вашим ником) подсвечиваются"));
+    sCheckBox2 = new QCheckBox(QStringLiteral("Всплывающие окна только при упоминании"), this);
+    sCheckBox3 = new QCheckBox(QStringLiteral("Цвета ников в списке"), this);
 
     // Rows change by the user only; the rows the show steps select are not a preview.
     connect(sListBox1, &QListWidget::currentRowChanged, this, [this] {
@@ -90,8 +97,12 @@ TForm5::TForm5(SkinManager& skins, ChosenFont& chosenFont, QWidget* parent)
     layout->addWidget(sCheckBox1);
     layout->addWidget(notifyLabel);
     layout->addWidget(notifyBox);
+    layout->addWidget(new QLabel(QStringLiteral("Подсвечивать слова:"), this));
+    layout->addWidget(sEdit1);
+    layout->addWidget(sCheckBox2);
+    layout->addWidget(sCheckBox3);
     layout->addLayout(buttons);
-    resize(300, 320);
+    resize(300, 400);
 }
 
 void TForm5::setFontPicker(FontPicker picker)
@@ -138,6 +149,9 @@ void TForm5::FormShow()
         sCheckBox1->setChecked(false);
 
     notifyBox->setCurrentIndex(static_cast<int>(readStoredNotifyMode(s)));
+    sEdit1->setText(readStoredString(s, QStringLiteral("HighlightWords"), QString()));
+    sCheckBox2->setChecked(readStoredBool(s, QStringLiteral("PopupMentionsOnly"), false));
+    sCheckBox3->setChecked(readStoredBool(s, QStringLiteral("NickListColours"), false));
 }
 
 void TForm5::sListBox1Click()
@@ -171,6 +185,10 @@ void TForm5::sButton1Click()
         s.setValue(QStringLiteral("Skin"), item->text());
     s.setValue(QStringLiteral("sk"), sCheckBox1->isChecked() ? QStringLiteral("-1") : QStringLiteral("0"));
     s.setValue(kNotifyKey, kNotifyWords[std::clamp(notifyBox->currentIndex(), 0, 2)]);
+    s.setValue(QStringLiteral("HighlightWords"), sEdit1->text().trimmed());
+    s.setValue(QStringLiteral("PopupMentionsOnly"),
+               sCheckBox2->isChecked() ? QStringLiteral("-1") : QStringLiteral("0"));
+    s.setValue(QStringLiteral("NickListColours"), sCheckBox3->isChecked() ? QStringLiteral("-1") : QStringLiteral("0"));
     s.sync();
     accept();
 }

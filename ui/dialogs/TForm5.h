@@ -1,4 +1,5 @@
-// TForm5: the appearance dialog: the skin, its extended borders, the font of the text views and how notes are shown.
+// TForm5: the appearance dialog: the skin, its extended borders, the font of the text views, the highlight words,
+// the popups, the nick list's colours and how notes are shown.
 #pragma once
 
 #include <functional>
@@ -9,6 +10,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QSettings;
@@ -31,8 +33,9 @@ NotifyMode readStoredNotifyMode(const QSettings& store);
 // The appearance dialog "Внешний вид". A click on a skin row and every change of "Улучшеное качество" are
 // previewed at once through the skin engine; "Применить" stores the skin and the switch and closes; closing by
 // any means re-applies what is stored, which undoes an unsaved preview. "Шрифт" replaces the chosen font of the
-// main window (held by reference, not owned) for the text views created afterwards. "Уведомления" is stored with
-// "Применить" and read by the main window at each note. Created once by the main
+// main window (held by reference, not owned) for the text views created afterwards. The highlight words and the two
+// switches below them are stored by "Применить" too; the main window reads them when the dialog closes.
+// "Уведомления" is stored with "Применить" and read by the main window at each note. Created once by the main
 // program, shown modally from the main menu; UI thread only.
 class TForm5 : public QDialog
 {
@@ -48,7 +51,10 @@ public:
     QCheckBox* sCheckBox1;  // "Улучшеное качество"
     QPushButton* sButton1;  // "Применить"
     QPushButton* sButton2;  // "Шрифт"
-    QComboBox* notifyBox;   // "Уведомления", in the order of NotifyMode
+    QLineEdit* sEdit1;      // "Подсвечивать слова": "HighlightWords", blank- or comma-separated
+    QCheckBox* sCheckBox2; // "Всплывающие окна только при упоминании": "PopupMentionsOnly"
+    QCheckBox* sCheckBox3; // "Цвета ников в списке": "NickListColours"
+    QComboBox* notifyBox;  // "Уведомления", in the order of NotifyMode
 
     // The system font dialog by default; tests put their own in.
     void setFontPicker(FontPicker picker);

@@ -19,6 +19,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <QShortcut>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QToolButton>
@@ -62,7 +63,12 @@ TForm1::TForm1(Host& host, SkinManager& skins, TForm1Options options, QWidget* p
     // The nick lists show the status prefixes this engine's server announced.
     SetPrefixRules(&IdIRC1.Rules());
     IdIRC1.Replies = TIdIRCReplies{"Oo", "MORVA v3.7", "MORVA USER", "MORVA - special irc client for Dawnhall"};
-    connect(sPageControl1, &QTabWidget::currentChanged, this, [this](int) { sPageControl1Change(sPageControl1); });
+    connect(sPageControl1, &QTabWidget::currentChanged, this, [this](int page) {
+        tabShown(page);
+        sPageControl1Change(sPageControl1);
+    });
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    connect(find, &QShortcut::activated, this, [this] { openSearch(); });
     connect(&m_skins, &SkinManager::skinChanged, this, &TForm1::applySkinColours);
     connect(&m_skins, &SkinManager::extendedBordersChanged, this, &TForm1::applyExtendedBorders);
     applySkinColours();
@@ -166,6 +172,11 @@ void TForm1::applySkinColours()
     m_titleBar->setGlyphColor(s.titleText);
     for (QToolButton* b : {ToolButton1, ToolButton2, ToolButton3, ToolButton4, ToolButton5, ToolButton6})
         b->setIcon(skinIcon(b->property("morvaIcon").toString(), s));
+    for (int page = 0; page < sPageControl1->count(); ++page)
+        refreshTab(sPageControl1->widget(page));
+    // The nick list's colours are made for the skin's background.
+    m_boxOwner.clear();
+    sPageControl1Change(sPageControl1);
 }
 
 void TForm1::applyExtendedBorders(bool on)

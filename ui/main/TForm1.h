@@ -8,6 +8,8 @@
 #include "ui/commands/NickCompleter.h"
 #include "ui/commands/RecentSpeakers.h"
 #include "ui/dialogs/SettingEncodings.h"
+#include "ui/main/Mentions.h"
+#include "ui/main/TabActivity.h"
 #include "ui/main/UserFiles.h"
 #include "ui/main/WindowRegistry.h"
 #include "view/FormatParser.h"
@@ -21,6 +23,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include <QPointer>
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
@@ -47,6 +50,7 @@ class TForm7;
 class TIRCMemo;
 class TMSNPopUp;
 class TForm9;
+struct LineMarks;
 
 // What the incoming traffic needs of the channel settings dialog. While it shows it asks the server for its
 // channel's modes, bans and topic; the replies are offered to it with the channel they name, and each says whether
@@ -186,6 +190,17 @@ public:
     // brings this window forward with window (the title when empty) in view. By "Notify" the note goes to the
     // desktop's notifications instead, or to both; a note the desktop does not take shows as the popup.
     void ShowPopUp(const std::string& title, const std::string& text, const std::string& window = {});
+    // Whether the main window is the active one (popups depend on it); empty asks the window system. Tests set it.
+    std::function<bool()> applicationActive;
+    // The unread state of the windows out of view, and what counts as a mention.
+    const TabActivity& activity() const { return m_activity; }
+    const Mentions& mentions() const { return m_mentions; }
+    const PopupRule& popupRule() const { return m_popupRule; }
+    bool nickListColours() const { return m_nickListColours; }
+    // Reads the appearance settings the window follows: "HighlightWords", "PopupMentionsOnly", "NickListColours".
+    void loadAppearance();
+    // Opens the search bar of the window in view (Ctrl+F).
+    void openSearch();
     // Brings the main window to the front with that window's tab in view (a popup was clicked).
     void showWindowFromPopup(const std::string& window);
     // Whether the sender nick!address is on the ignore list.
@@ -378,6 +393,22 @@ private:
     void setLeaving(const std::string& channel, bool on);
     // Appends line to the window of that name, creating it; an empty name and a channel being left show nothing.
     void showIn(const std::string& window, std::string_view line);
+    // The same, noting the line as activity of that level when the window is out of view, with the marks given;
+    // false when the line was dropped.
+    bool showIn(const std::string& window, std::string_view line, TabActivity::Level level,
+                const LineMarks* marks = nullptr);
+    // A line someone said (a message or an action): head + nick + tail + text, the nick drawn in its colour. A line
+    // that speaks to the user is highlighted and counted; the popup follows the popup rule.
+    void showSaid(const std::string& window, std::string_view head, std::string_view nick, std::string_view tail,
+                  std::string_view text, const std::string& popupTitle, const std::string& popupWindow);
+    // Notes activity in the window whose text view is at registry position view, unless it is in view.
+    void noteActivity(int view, TabActivity::Level level);
+    // The caption (with the count) and the colour of a tab, and the title with the total.
+    void refreshTab(QWidget* tab);
+    void refreshTitle();
+    // A tab came into view: it is read; the one that left gets its read marker.
+    void tabShown(int page);
+    bool appActive() const;
     // The same for a line of the window's own about the connection, said now whatever line is being handled: it
     // is never taken for a bouncer's playback.
     void showOwnNote(const std::string& window, std::string_view line);
@@ -418,6 +449,11 @@ private:
     std::unordered_map<std::string, std::deque<std::pair<std::int64_t, std::size_t>>> m_seenTagged;
     ChosenFont m_font;
     ConnectionSettings m_connection;
+    TabActivity m_activity;
+    Mentions m_mentions;
+    PopupRule m_popupRule;
+    bool m_nickListColours = false;
+    QPointer<QWidget> m_tabInView;
     std::unique_ptr<ChatLog> m_log; // set while "Logs" is on
     std::string m_nowPlayingBlock = "AIMP2_RemoteInfo";
     bool m_connecting = false;

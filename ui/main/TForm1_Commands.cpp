@@ -177,7 +177,10 @@ void TForm1::buildMenus()
     item(control, QStringLiteral("Игнор лист"), [this] { openModal(Form8); });
     QMenu* settings = MainMenu->addMenu(QStringLiteral("Настройки"));
     item(settings, QStringLiteral("Настройки"), [this] { openModal(Form3); });
-    item(settings, QStringLiteral("Внешний вид"), [this] { openModal(Form5); });
+    item(settings, QStringLiteral("Внешний вид"), [this] {
+        openModal(Form5);
+        loadAppearance();
+    });
     settings->addSeparator();
     item(settings, QStringLiteral("Алиасы"), [this] { openModal(Form10); });
     QMenu* help = MainMenu->addMenu(QStringLiteral("Справка"));

@@ -2,6 +2,7 @@
 // echo of sent lines and the automatic join after registration.
 #include "engine/TIdIRCUser.h"
 #include "popup/TMSNPopUp.h"
+#include "skin/SkinManager.h"
 #include "text/Cp1251.h"
 #include "text/QtText.h"
 #include "text/TextUtil.h"
@@ -14,13 +15,16 @@
 #include "util/WildMatch.h"
 #include "view/AppendLine.h"
 #include "view/FormatParser.h"
+#include "view/TIRCMemo.h"
 
 #include <algorithm>
 #include <chrono>
 #include <functional>
 
+#include <QApplication>
 #include <QDateTime>
 #include <QSettings>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTime>
 
@@ -118,25 +122,125 @@ const std::string& TForm1::localTimeStamp()
 
 void TForm1::showIn(const std::string& window, std::string_view line)
 {
+    showIn(window, line, TabActivity::Level::None);
+}
+
+bool TForm1::showIn(const std::string& window, std::string_view line, TabActivity::Level level, const LineMarks* marks)
+{
     // A line whose window name came out empty (a sender without a nick, a reply without its separators) would
     // open a tab without a caption; it is dropped instead.
     if (window.empty())
-        return;
+        return false;
     // A channel the user has left: what the server sent before it took the PART must not open it again.
     if (isChannel(window) && leaving(window))
-        return;
+        return false;
     // A line said at a time the server names and shown in that window already is a playback of it (a bouncer
     // plays its buffer again after a reconnect): it is not shown twice.
     if (const auto said = IdIRC1.LineTime()) {
         auto& seen = m_seenTagged[text::upper(window)];
         const std::pair<std::int64_t, std::size_t> key{*said, std::hash<std::string_view>{}(line)};
         if (std::find(seen.begin(), seen.end(), key) != seen.end())
-            return;
+            return false;
         seen.push_back(key);
         if (seen.size() > 512)
             seen.pop_front();
     }
-    AppendLine(memoAt(FindMemo(window)), line);
+    const int view = FindMemo(window);
+    AppendLine(memoAt(view), line, marks ? *marks : LineMarks{});
+    noteActivity(view, level);
+    return true;
+}
+
+void TForm1::showSaid(const std::string& window, std::string_view head, std::string_view nick, std::string_view tail,
+                      std::string_view text, const std::string& popupTitle, const std::string& popupWindow)
+{
+    const bool privateWindow = !isChannel(window);
+    // Our own lines coming back (a bouncer's playback of what we said) never speak to us.
+    const bool mention = !text::sameText(nick, IdIRC1.Nick()) && m_mentions.mentions(text, IdIRC1.Nick());
+    LineMarks marks;
+    marks.highlight = mention;
+    marks.nickFrom = static_cast<std::uint32_t>(strippedText(head).size());
+    marks.nickTo = marks.nickFrom + static_cast<std::uint32_t>(nick.size());
+    const bool inView = text::sameText(activeWindowName(), window);
+    const auto level = privateWindow || mention ? TabActivity::Level::Mention : TabActivity::Level::Message;
+    if (!showIn(window, cat({head, nick, tail, text}), level, &marks))
+        return;
+    if (m_popupRule.wanted(appActive(), inView, privateWindow, mention))
+        ShowPopUp(popupTitle, cat({nick, ": ", text}), popupWindow);
+}
+
+bool TForm1::appActive() const
+{
+    if (applicationActive)
+        return applicationActive();
+    return window()->isActiveWindow() && !window()->isMinimized();
+}
+
+void TForm1::noteActivity(int view, TabActivity::Level level)
+{
+    if (level == TabActivity::Level::None || view < 0)
+        return;
+    QWidget* tab = tabAt(view + 1);
+    if (!tab || tab == sPageControl1->currentWidget())
+        return;
+    m_activity.note(tab, level);
+    refreshTab(tab);
+    refreshTitle();
+}
+
+void TForm1::refreshTab(QWidget* tab)
+{
+    const int page = sPageControl1->indexOf(tab);
+    const int t = m_registry.IndexOfObject(tab);
+    if (page < 0 || t < 1)
+        return;
+    QString caption = text::toQString(events::partyOf(m_registry.nameAt(t - 1)));
+    if (const int n = m_activity.count(tab); n > 0)
+        caption += QStringLiteral(" (%1)").arg(n);
+    if (sPageControl1->tabText(page) != caption)
+        sPageControl1->setTabText(page, caption);
+    // Colours that read on the skin's window, light or dark. The tab in view and a tab under the mouse take the
+    // skin's own colours from its style sheet; the others are drawn in the colour set here (the skin's muted text
+    // while nothing is unread).
+    const bool dark = m_skins.skin().window.lightness() < 128;
+    QColor colour = m_skins.skin().mutedText;
+    switch (m_activity.level(tab)) {
+    case TabActivity::Level::None: break;
+    case TabActivity::Level::Event: colour = dark ? QColor(0x9a, 0xa8, 0xb8) : QColor(0x6a, 0x7f, 0x96); break;
+    case TabActivity::Level::Message: colour = dark ? QColor(0x6c, 0xb4, 0xff) : QColor(0x00, 0x5a, 0xc8); break;
+    case TabActivity::Level::Mention: colour = dark ? QColor(0xff, 0x7a, 0x5c) : QColor(0xc8, 0x28, 0x10); break;
+    }
+    sPageControl1->tabBar()->setTabTextColor(page, colour);
+}
+
+void TForm1::refreshTitle()
+{
+    const int n = m_activity.total();
+    const QString title = n > 0 ? QStringLiteral("MORVA (%1)").arg(n) : QStringLiteral("MORVA");
+    if (windowTitle() != title)
+        setWindowTitle(title);
+}
+
+void TForm1::tabShown(int page)
+{
+    QWidget* tab = sPageControl1->widget(page);
+    if (m_tabInView && m_tabInView != tab) {
+        // What the user has seen of the window left ends here; the marker shows it on return.
+        if (TIRCMemo* view = memoAt(m_registry.IndexOfObject(m_tabInView.data()) - 1))
+            view->markRead();
+    }
+    m_tabInView = tab;
+    if (!tab)
+        return;
+    m_activity.seen(tab);
+    refreshTab(tab);
+    refreshTitle();
+}
+
+void TForm1::openSearch()
+{
+    if (TIRCMemo* view = memoAt(viewOfPage(sPageControl1->currentIndex())))
+        view->openSearch();
 }
 
 void TForm1::showOwnNote(const std::string& window, std::string_view line)
@@ -327,12 +431,11 @@ void TForm1::rawPrivmsg(const RawLine& l)
         const std::string window = isChannel(target) ? target : events::queryWindow(l.nick);
         if (isChannel(target))
             noteSpeaker(target, l.nick);
-        if (!text::sameText(activeWindowName(), window))
-            ShowPopUp(std::string(events::partyOf(window)), cat({l.nick, ": ", text}), window);
-        showIn(window, cat({kHead, ts,
-                            "\x03 \x03"
-                            "13",
-                            l.nick, " ", text}));
+        showSaid(window,
+                 cat({kHead, ts,
+                      "\x03 \x03"
+                      "13"}),
+                 l.nick, " ", text, std::string(events::partyOf(window)), window);
         return;
     }
     const std::string_view message = " \x03"
@@ -343,9 +446,7 @@ void TForm1::rawPrivmsg(const RawLine& l)
                                         "1 ";
     if (isChannel(target)) {
         noteSpeaker(target, l.nick);
-        if (!text::sameText(activeWindowName(), target))
-            ShowPopUp(target, cat({l.nick, ": ", text}));
-        showIn(target, cat({kHead, ts, message, l.nick, messageEnd, text}));
+        showSaid(target, cat({kHead, ts, message}), l.nick, messageEnd, text, target, std::string());
         return;
     }
     // A query to us: the engine answers it; the query itself goes to the system window only, unless the sender
@@ -365,9 +466,7 @@ void TForm1::rawPrivmsg(const RawLine& l)
     if (l.nick.empty())
         return;
     const std::string window = events::queryWindow(l.nick);
-    if (!text::sameText(activeWindowName(), window))
-        ShowPopUp(l.nick, cat({l.nick, ": ", text}), window);
-    showIn(window, cat({kHead, ts, message, l.nick, messageEnd, text}));
+    showSaid(window, cat({kHead, ts, message}), l.nick, messageEnd, text, l.nick, window);
 }
 
 // :nick!ident@host NOTICE <target> :<text>, or from the server without a nick. Shown where the user looks.
@@ -416,10 +515,12 @@ void TForm1::rawJoin(const RawLine& l)
     const std::string upper = text::upper(channel);
     if (text::sameText(l.nick, IdIRC1.Nick()))
         setLeaving(upper, false);
-    showIn(upper, cat({kHead, timeStamp(), kPlain,
-                       "\x03"
-                       "14",
-                       l.nick, " [", l.address, "]", words().joined, channel, "\x03"}));
+    showIn(upper,
+           cat({kHead, timeStamp(), kPlain,
+                "\x03"
+                "14",
+                l.nick, " [", l.address, "]", words().joined, channel, "\x03"}),
+           TabActivity::Level::Event);
     // A nick already listed in any form keeps its one entry: a second join (a rejoin the server reports twice,
     // or our own join into a window that outlived the channel) must not list the member twice.
     if (NickList* list = userListAt(FindUserList(upper)); list && list->IndexOfNick(l.nick) < 0)
@@ -448,10 +549,12 @@ void TForm1::rawPart(const RawLine& l)
         sPageControl1Change(sPageControl1);
         return;
     }
-    showIn(text::upper(channel), cat({kHead, timeStamp(), kPlain,
-                                      "\x03"
-                                      "14",
-                                      l.nick, " [", l.address, "]", words().parted, l.content, "\x03"}));
+    showIn(text::upper(channel),
+           cat({kHead, timeStamp(), kPlain,
+                "\x03"
+                "14",
+                l.nick, " [", l.address, "]", words().parted, l.content, "\x03"}),
+           TabActivity::Level::Event);
     if (NickList* list = userListAt(FindUserList(text::upper(text::trim(channel)))))
         list->Delete(list->IndexOfNick(l.nick));
     sPageControl1Change(sPageControl1);
@@ -474,6 +577,7 @@ void TForm1::rawQuit(const RawLine& l)
                                       "\x03"
                                       "14",
                                       l.nick, " [", l.address, "] ", words().quit, l.content, "\x03"}));
+        noteActivity(view, TabActivity::Level::Event);
         sPageControl1Change(sPageControl1);
     }
 }
@@ -483,12 +587,14 @@ void TForm1::rawTopic(const RawLine& l)
 {
     const std::string channel = text::upper(text::trim(beforeOrEmpty(l.content, ':')));
     const std::string_view topic = afterOrAll(l.content, ':');
-    showIn(channel, cat({kHead, timeStamp(),
-                         "\x03"
-                         "3 ",
-                         l.nick, "[", l.address, "]", words().topicSet, "\"", topic,
-                         "\x03"
-                         "3\""}));
+    showIn(channel,
+           cat({kHead, timeStamp(),
+                "\x03"
+                "3 ",
+                l.nick, "[", l.address, "]", words().topicSet, "\"", topic,
+                "\x03"
+                "3\""}),
+           TabActivity::Level::Event);
 }
 
 // Every line sent through SendRaw. The password of a PASS line and the login of an AUTHENTICATE line never reach

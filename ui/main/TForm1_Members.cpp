@@ -141,6 +141,7 @@ void TForm1::IdIRC1NickChange(TIdIRC* /*Sender*/, TIdIRCUser* AUser, const std::
                 m_registry.setNameAt(view + 1, renamed + std::string(WindowRegistry::kTabsSuffix));
                 m_registry.setNameAt(view + 2, renamed + std::string(WindowRegistry::kListSuffix));
                 sPageControl1->setTabText(page, text::toQString(events::partyOf(renamed)));
+                refreshTab(tabAt(view + 1));
                 AppendLine(memoAt(view), line);
             }
             if (isChannel(name)) {
@@ -243,10 +244,12 @@ void TForm1::IdIRC1ChannelMode(TIdIRC* /*Sender*/, TIdIRCUser* AUser, TIdIRCChan
         }
 
         if (AUser) {
-            showIn(upper, cat({kHead, timeStamp(),
-                               "\x03"
-                               "3 ",
-                               AUser->Nick(), "[", AUser->Address(), "]", words().modeSet, AModes}));
+            showIn(upper,
+                   cat({kHead, timeStamp(),
+                        "\x03"
+                        "3 ",
+                        AUser->Nick(), "[", AUser->Address(), "]", words().modeSet, AModes}),
+                   TabActivity::Level::Event);
         } else if (!taken) {
             // The answer to a mode query names no setter; with a key or a limit it is still the channel's modes.
             showIn(upper, modesLine);
@@ -273,6 +276,7 @@ void TForm1::IdIRC1Kick(TIdIRC* /*Sender*/, TIdIRCUser* AUser, TIdIRCUser* AVict
                                           "4",
                                           AUser->Nick(), words().kicked, AVictim->Nick(), " [", AVictim->Address(),
                                           "] ", words().because, AVictim->Reason()}));
+            noteActivity(view, TabActivity::Level::Event);
             startTimer1();
         }
     });

@@ -1,11 +1,13 @@
 // The main window's window registry, the nick list box refresh and the nick list operations.
 #include "engine/Host.h"
+#include "skin/SkinManager.h"
 #include "text/Cp1251.h"
 #include "text/QtText.h"
 #include "ui/main/ChatLog.h"
 #include "ui/main/EventText.h"
 #include "ui/main/NickPrefix.h"
 #include "ui/main/TForm1.h"
+#include "view/NickColours.h"
 #include "view/TIRCMemo.h"
 
 #include <algorithm>
@@ -45,6 +47,7 @@ int TForm1::FindMemo(const std::string& name)
     // follows looks the new window up.
     const int at = m_registry.Add(name, view, tab);
     sPageControl1->addTab(tab, text::toQString(events::partyOf(name)));
+    refreshTab(tab);
     return at;
 }
 
@@ -73,6 +76,8 @@ bool TForm1::DeleteTabs(const std::string& name)
         if (i < m_registry.Count() && m_registry.kindAt(i) == kind)
             m_registry.RemoveAt(i);
 
+    m_activity.forget(tab.data());
+    refreshTitle();
     delete view.data();
     if (m_log)
         m_log->close(name);
@@ -134,6 +139,11 @@ void TForm1::sPageControl1Change(QObject* /*Sender*/)
     std::stable_sort(items.begin(), items.end(),
                      [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
     sListBox1->addItems(items);
+    if (m_nickListColours) {
+        const QColor base = m_skins.skin().base;
+        for (int i = 0; i < sListBox1->count(); ++i)
+            sListBox1->item(i)->setForeground(NickColours::colour(GetClearNick(text::fromQString(items[i])), base));
+    }
     m_boxOwner = owner;
     if (!refresh) {
         sListBox1->scrollToTop();

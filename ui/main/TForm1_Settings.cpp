@@ -18,6 +18,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QShowEvent>
+#include <QTabWidget>
 #include <QTimer>
 #include <QWindow>
 
@@ -120,6 +121,20 @@ void TForm1::LoadParam()
     const std::string fontText = readText(s, "font", "");
     if (!fontText.empty())
         StrToFont(fontText, m_font);
+    loadAppearance();
+}
+
+void TForm1::loadAppearance()
+{
+    const QSettings s(organization(), application());
+    m_mentions.setWords(readText(s, "HighlightWords", ""));
+    m_popupRule.mentionsOnly = readStoredBool(s, QStringLiteral("PopupMentionsOnly"), false);
+    const bool colours = readStoredBool(s, QStringLiteral("NickListColours"), false);
+    if (colours != m_nickListColours) {
+        m_nickListColours = colours;
+        m_boxOwner.clear(); // drawn again from scratch
+        sPageControl1Change(sPageControl1);
+    }
 }
 
 void TForm1::applyGeometry(int left, int top, int width, int height)

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
@@ -151,6 +152,32 @@ TEST_F(TForm5Test, ApplyStoresTheSkinAndTheSwitchAndCloses)
     EXPECT_EQ(stored("sk"), QStringLiteral("0"));
     EXPECT_EQ(skins->skinName(), QStringLiteral("Ocean"));
     EXPECT_FALSE(skins->extendedBorders());
+}
+
+TEST_F(TForm5Test, TheHighlightWordsAndTheSwitchesShowWhatIsStoredAndApplyStoresThem)
+{
+    // Nothing stored: no words, popups for every message, plain nick list.
+    open();
+    EXPECT_EQ(form->sEdit1->text(), QString());
+    EXPECT_FALSE(form->sCheckBox2->isChecked());
+    EXPECT_FALSE(form->sCheckBox3->isChecked());
+    form->close();
+
+    setStored("HighlightWords", QStringLiteral("ёлка, Tree"));
+    setStored("PopupMentionsOnly", QStringLiteral("-1"));
+    setStored("NickListColours", QStringLiteral("0"));
+    open();
+    EXPECT_EQ(form->sEdit1->text(), QStringLiteral("ёлка, Tree"));
+    EXPECT_TRUE(form->sCheckBox2->isChecked());
+    EXPECT_FALSE(form->sCheckBox3->isChecked());
+
+    form->sEdit1->setText(QStringLiteral("  Ёж ворон  "));
+    QTest::mouseClick(form->sCheckBox2, Qt::LeftButton);
+    QTest::mouseClick(form->sCheckBox3, Qt::LeftButton);
+    QTest::mouseClick(form->sButton1, Qt::LeftButton);
+    EXPECT_EQ(stored("HighlightWords"), QStringLiteral("Ёж ворон"));
+    EXPECT_EQ(stored("PopupMentionsOnly"), QStringLiteral("0"));
+    EXPECT_EQ(stored("NickListColours"), QStringLiteral("-1"));
 }
 
 TEST_F(TForm5Test, ClosingWithNothingStoredGivesTheBuiltInSkinAndLeavesTheBorders)

@@ -72,6 +72,9 @@ protected:
         o.confirmTrust = confirmTrust;
         skins = std::make_unique<SkinManager>(QDir(exeDir).filePath(QStringLiteral("Skins")));
         form = std::make_unique<TForm1>(host, *skins, std::move(o));
+        // Taken for the active window (nothing focuses a window on the offscreen platform), where every message
+        // in a tab out of view raises a popup.
+        form->applicationActive = [] { return true; };
         return *form;
     }
 

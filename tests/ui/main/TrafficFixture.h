@@ -105,11 +105,19 @@ protected:
                 out.push_back(std::string(e));
         return out;
     }
+    // The tabs' captions without the count of unread lines a tab out of view adds (" (3)"); ActivityTest checks
+    // those.
     std::vector<std::string> tabs() const
     {
         std::vector<std::string> out;
-        for (int i = 0; i < form->sPageControl1->count(); ++i)
-            out.push_back(form->sPageControl1->tabText(i).toStdString());
+        for (int i = 0; i < form->sPageControl1->count(); ++i) {
+            std::string caption = form->sPageControl1->tabText(i).toStdString();
+            const std::size_t open = caption.rfind(" (");
+            if (open != std::string::npos && caption.back() == ')' &&
+                caption.find_first_not_of("0123456789", open + 2) == caption.size() - 1)
+                caption.erase(open);
+            out.push_back(caption);
+        }
         return out;
     }
     std::vector<std::string> box() const
