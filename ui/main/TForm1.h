@@ -188,8 +188,11 @@ public:
     void IdIRC1TlsRefused(TIdTCPClient* Sender, const TIdTlsRefusal& ARefusal);
     // Sets the notifier's title and text (their formatting codes left out) and shows one popup; a left click on it
     // brings this window forward with window (the title when empty) in view. By "Notify" the note goes to the
-    // desktop's notifications instead, or to both; a note the desktop does not take shows as the popup.
-    void ShowPopUp(const std::string& title, const std::string& text, const std::string& window = {});
+    // desktop's notifications instead, or to both; a note the desktop does not take shows as the popup. Only what
+    // speaks to the user (a mention, a private message) goes to the desktop: other notes (a channel's line while
+    // its tab is out of view) stay popups, and under "desktop" alone they are not shown.
+    void ShowPopUp(const std::string& title, const std::string& text, const std::string& window = {},
+                   bool toUser = true);
     // Whether the main window is the active one (popups depend on it); empty asks the window system. Tests set it.
     std::function<bool()> applicationActive;
     // The unread state of the windows out of view, and what counts as a mention.

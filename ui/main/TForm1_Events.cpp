@@ -166,7 +166,7 @@ void TForm1::showSaid(const std::string& window, std::string_view head, std::str
     if (!showIn(window, cat({head, nick, tail, text}), level, &marks))
         return;
     if (m_popupRule.wanted(appActive(), inView, privateWindow, mention))
-        ShowPopUp(popupTitle, cat({nick, ": ", text}), popupWindow);
+        ShowPopUp(popupTitle, cat({nick, ": ", text}), popupWindow, privateWindow || mention);
 }
 
 bool TForm1::appActive() const
@@ -275,7 +275,7 @@ void TForm1::leaveWindow(const std::string& window, const std::string& reason, c
     DeleteTabs(window);
 }
 
-void TForm1::ShowPopUp(const std::string& title, const std::string& text, const std::string& window)
+void TForm1::ShowPopUp(const std::string& title, const std::string& text, const std::string& window, bool toUser)
 {
     if (!m_popup)
         return;
@@ -290,7 +290,7 @@ void TForm1::ShowPopUp(const std::string& title, const std::string& text, const 
     const NotifyMode mode = readStoredNotifyMode(QSettings(QStringLiteral("PelmarSoftware"), QStringLiteral("MORVA")));
     if (mode != NotifyMode::Desktop)
         showOwnPopUp(plainTitle, plainText, about);
-    if (mode != NotifyMode::Popup)
+    if (mode != NotifyMode::Popup && toUser)
         showOnDesktop(plainTitle, plainText, about);
 }
 

@@ -262,6 +262,23 @@ TEST_P(NotifyModes, PrivateMessageGoesWhereTheSettingSays)
 INSTANTIATE_TEST_SUITE_P(Notify, NotifyModes, ::testing::ValuesIn(kModes),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Only what speaks to the user reaches the desktop: a channel's chatter out of view stays a popup, a mention of the
+// user goes to both.
+TEST_F(DesktopNotes, OnlyMentionsAndPrivateMessagesGoToTheDesktop)
+{
+    setStored("Notify", "both");
+    offerService();
+    joinWithNames("#chan", "me bob");
+    activate(kSystem);
+    in(":bob!b@h PRIVMSG #chan :just chatter");
+    QTest::qWait(150);
+    EXPECT_TRUE(service->calls.empty());
+    EXPECT_EQ(popups().size(), 1u);
+    in(":bob!b@h PRIVMSG #chan :me, look here");
+    ASSERT_TRUE(waitCalls(1));
+    EXPECT_EQ(service->calls[0].body, QStringLiteral("bob: me, look here"));
+}
+
 // A click on the note brings the main window forward with its window in view; another application's note, or
 // another action than the click, does nothing.
 TEST_F(DesktopNotes, ClickShowsTheNotesWindow)
