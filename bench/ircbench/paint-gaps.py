@@ -2,7 +2,7 @@
 """Reads the repaint log that MORVA writes when MORVA_PAINT_LOG names a file, and says how the flooded view
 kept painting: the repaints during the flood, the longest gap between two of them, and what they took.
 
-usage: bench/ircbench/paint-gaps.py LOG [--since MONOTONIC_S]
+usage: bench/ircbench/paint-gaps.py LOG [--since MONOTONIC_S] [--click FILE]
 The flooded view is the one whose lines grew the most. The flood runs from its first repaint showing more than 100
 new lines to its first repaint showing its last line. --since (the flood's start on the same clock) counts the wait
 for that first repaint as a gap too.
@@ -17,6 +17,8 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("log")
     ap.add_argument("--since", type=float, default=0.0, help="ignore repaints before this monotonic time (s)")
+    ap.add_argument("--click", help="a file holding the monotonic time (s) of a click on another tab "
+                    "(bench/ircbench/morva-click.sh): reports how long the other view took to be painted")
     args = ap.parse_args()
     paints = collections.defaultdict(list)
     with open(args.log) as f:
@@ -47,6 +49,16 @@ def main():
         f"repaint median {statistics.median(costs):.2f} ms, max {max(costs):.2f} ms, "
         f"share {sum(costs) / 1000 / max(span, 1e-6) * 100:.0f} %"
     )
+    if args.click:
+        with open(args.click) as f:
+            click = float(f.read()) * 1e6
+        other = min((r[0] for v, rs in paints.items() if v != view for r in rs if r[0] >= click), default=None)
+        during = rows[start][0] <= click <= rows[end][0]
+        where = "during the flood" if during else "outside the flood"
+        if other is None:
+            print(f"click {where}: no other view was painted after it")
+        else:
+            print(f"click {where}: the other view painted {(other - click) / 1000:.1f} ms after it")
 
 
 if __name__ == "__main__":
