@@ -18,6 +18,11 @@ void QtHost::runOnUiThreadAndWait(const std::function<void()>& fn)
         QCoreApplication::instance(), [&fn] { fn(); }, Qt::BlockingQueuedConnection);
 }
 
+void QtHost::postToUiThread(std::function<void()> fn)
+{
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
+}
+
 void QtHost::processPendingMessages(bool all)
 {
     if (all)

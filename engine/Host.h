@@ -15,6 +15,10 @@ public:
     // Runs fn on the UI thread and returns once it has run. Called from the UI thread, it runs fn at once.
     // fn must not throw.
     virtual void runOnUiThreadAndWait(const std::function<void()>& fn) = 0;
+    // Queues fn to run on the UI thread and returns at once; what is queued runs in the order given, also in order
+    // with runOnUiThreadAndWait. A host without a queue runs fn before returning, as runOnUiThreadAndWait does.
+    // fn must not throw.
+    virtual void postToUiThread(std::function<void()> fn) { runOnUiThreadAndWait(fn); }
     // Lets pending UI messages run (all of them, or only one when all is false). UI thread only.
     virtual void processPendingMessages(bool all = true) = 0;
     virtual bool isUiThread() const = 0;

@@ -1,4 +1,5 @@
-// The reader thread: reads lines and hands every complete line already received to the UI thread in one go.
+// The reader thread: reads lines and hands every complete line already received to the UI thread in one go, and
+// reads on while the UI thread handles them.
 #include "engine/TIdIRCReadThread.h"
 
 #include "engine/IdExceptions.h"
@@ -28,7 +29,9 @@ public:
         } catch (...) {
             reason = "Unknown error";
         }
-        // Unless the engine let go of the link itself, reading ended because the link did: the engine hears why.
+        // Unless the engine let go of the link itself, reading ended because the link did: the engine hears why,
+        // after every line read before.
+        drain();
         if (!reason.empty()) {
             TIdIRCReaderContext* ctx = m_ctx.get();
             ctx->host.runOnUiThreadAndWait([ctx, &reason] {
@@ -43,6 +46,14 @@ public:
 
 private:
     using Clock = std::chrono::steady_clock;
+    // Batches queued for the UI thread at most: one being handled and the next one waiting.
+    static constexpr int kQueuedBatches = 2;
+
+    struct Batch
+    {
+        std::string bytes;
+        std::vector<std::pair<std::size_t, std::size_t>> lines; // offset and length in bytes
+    };
 
     void loop()
     {
@@ -86,6 +97,7 @@ private:
     // input and every byte received until that LF. Tells the engine once.
     void dropLine()
     {
+        drain();
         TIdIRCReaderContext* ctx = m_ctx.get();
         ctx->host.runOnUiThreadAndWait([ctx] {
             if (ctx->engine && !ctx->stop.load() && !ctx->link->closedLocally.load())
@@ -105,29 +117,52 @@ private:
         }
     }
 
-    // Runs the lines' handling on the UI thread and waits for it. Between two lines it checks what the reader
-    // would check between two reads: that it was not told to stop and that the connection was not closed here.
-    bool handOff(const std::vector<std::string_view>& batch)
+    // Queues the lines' handling for the UI thread, one call for the whole batch, and returns once fewer than
+    // kQueuedBatches are waiting, so that the next receive overlaps the handling of this one. The lines are copied:
+    // the input they came from is reused at once. Between two lines the UI thread checks what the reader would
+    // check between two reads: that it was not told to stop and that the connection was not closed here.
+    bool handOff(const std::vector<std::string_view>& lines)
     {
-        bool goOn = true;
-        TIdIRCReaderContext* ctx = m_ctx.get();
-        ctx->host.runOnUiThreadAndWait([&] {
-            for (std::string_view line : batch) {
+        auto batch = std::make_shared<Batch>();
+        const char* base = lines.front().data();
+        batch->bytes.assign(base, static_cast<std::size_t>(lines.back().data() + lines.back().size() - base));
+        batch->lines.reserve(lines.size());
+        for (std::string_view line : lines)
+            batch->lines.emplace_back(static_cast<std::size_t>(line.data() - base), line.size());
+        {
+            std::unique_lock lock(m_ctx->mutex);
+            ++m_ctx->queued;
+        }
+        m_ctx->host.postToUiThread([ctx = m_ctx, batch] {
+            for (const auto& [offset, length] : batch->lines) {
                 TIdIRC* engine = ctx->engine;
                 if (!engine || ctx->stop.load() || ctx->link->closedLocally.load()) {
-                    goOn = false;
-                    return;
+                    ctx->abandoned.store(true);
+                    break;
                 }
                 ctx->inHandoff = true;
                 try {
-                    engine->readerLine(line);
+                    engine->readerLine(std::string_view(batch->bytes).substr(offset, length));
                 } catch (...) {
                     // A line that a handler failed on is that line's loss alone; the connection goes on.
                 }
                 ctx->inHandoff = false;
             }
+            std::lock_guard lock(ctx->mutex);
+            --ctx->queued;
+            ctx->handled.notify_all();
         });
-        return goOn;
+        std::unique_lock lock(m_ctx->mutex);
+        m_ctx->handled.wait(lock, [&] { return m_ctx->queued < kQueuedBatches || m_ctx->abandoned.load(); });
+        return !m_ctx->abandoned.load() && !m_ctx->stop.load();
+    }
+
+    // Waits until the UI thread has handled every batch queued: what the reader hands over next by a call that
+    // waits comes after them.
+    void drain()
+    {
+        std::unique_lock lock(m_ctx->mutex);
+        m_ctx->handled.wait(lock, [&] { return m_ctx->queued == 0; });
     }
 
     // The closed-connection check. A close by the peer found here is reported by the end of the reader.
@@ -166,6 +201,7 @@ private:
                 throw EIdReadTimeout("Ping timeout: " + std::to_string((idle + m_ctx->keepAliveReplyMs) / 1000) +
                                      " seconds");
             m_pingSent = Clock::now();
+            drain();
             TIdIRCReaderContext* ctx = m_ctx.get();
             ctx->host.runOnUiThreadAndWait([ctx] {
                 if (ctx->engine && !ctx->stop.load() && !ctx->link->closedLocally.load())

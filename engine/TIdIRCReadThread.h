@@ -30,6 +30,12 @@ struct TIdIRCReaderContext
     std::mutex mutex;
     std::condition_variable ended;
     bool finished = false;
+    // Batches of lines queued for the UI thread and not yet handled (under mutex). The reader keeps up to two
+    // queued, so that the UI thread finds the next batch waiting when it is done with one and never waits for
+    // the reader to be scheduled. A batch that finds the engine gone sets abandoned, and the reader stops.
+    int queued = 0;
+    std::condition_variable handled;
+    std::atomic<bool> abandoned{false};
 
     // Reading settings, copied at start.
     int readTimeout = 0;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace morva::text {
 namespace {
@@ -147,9 +148,8 @@ bool isAscii(std::string_view s)
     // Eight bytes at a time: most lines are mostly ASCII.
     std::size_t i = 0;
     for (; i + 8 <= s.size(); i += 8) {
-        std::uint64_t w = 0;
-        for (std::size_t k = 0; k < 8; ++k)
-            w |= std::uint64_t(static_cast<unsigned char>(s[i + k])) << (8 * k);
+        std::uint64_t w;
+        std::memcpy(&w, s.data() + i, sizeof w);
         if (w & 0x8080808080808080ull)
             return false;
     }

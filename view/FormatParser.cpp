@@ -1,6 +1,9 @@
 // The formatting-code parser and the application of its runs to the characters of a line.
 #include "view/FormatParser.h"
 
+#include <array>
+#include <cstring>
+
 namespace morva {
 
 namespace {
@@ -14,6 +17,32 @@ constexpr char kUnderline = 0x1F;
 bool isDigit(char c)
 {
     return c >= '0' && c <= '9';
+}
+
+// The bytes the scan for codes stops at: the five codes and the tab, all below 0x20.
+constexpr std::array<bool, 256> kStops = [] {
+    std::array<bool, 256> t{};
+    for (const char c : {kBold, kColour, kPlain, kReverse, kUnderline, '\t'})
+        t[static_cast<unsigned char>(c)] = true;
+    return t;
+}();
+
+// The first byte at or after i that the scan stops at, or line.size(). Eight bytes at a time while none of them is
+// a control byte, which is most of a line's text.
+std::size_t nextStop(std::string_view line, std::size_t i)
+{
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+    for (; i + 8 <= line.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, line.data() + i, sizeof w);
+        // Sets the high bit of each byte below 0x20 (and never misses one).
+        if (((w - kOnes * 0x20) & ~w & kHighs) != 0)
+            break;
+    }
+    while (i < line.size() && !kStops[static_cast<unsigned char>(line[i])])
+        ++i;
+    return i;
 }
 
 // The colours 16 to 98 other clients send (99 is "the default"), as 0xRRGGBB.
@@ -76,23 +105,20 @@ void parseFormatCodes(std::string_view line, std::string& stripped, std::vector<
     // line only.
     Rgb remembered = ircRgb(kWhite);
     std::size_t i = 0;
+    // Every line of a flood comes through here (and its popup's title and text too): the plain stretches are
+    // found eight bytes at a time and copied whole.
+    stripped.reserve(line.size());
     while (i < line.size()) {
-        // Copy the plain stretch up to the next code in one go.
-        std::size_t j = i;
-        while (j < line.size()) {
-            const char c = line[j];
-            if (c == kBold || c == kColour || c == kPlain || c == kReverse || c == kUnderline)
-                break;
-            ++j;
-        }
-        const std::size_t from = stripped.size();
+        const std::size_t j = nextStop(line, i);
         stripped.append(line.data() + i, j - i);
-        // A tab has no width of its own in a line of text: it shows as a blank.
-        for (std::size_t k = from; k < stripped.size(); ++k)
-            if (stripped[k] == '\t')
-                stripped[k] = ' ';
         if (j == line.size())
             break;
+        if (line[j] == '\t') {
+            // A tab has no width of its own in a line of text: it shows as a blank.
+            stripped += ' ';
+            i = j + 1;
+            continue;
+        }
         FormatRun run;
         run.position = static_cast<std::int32_t>(stripped.size());
         const char code = line[j];

@@ -6,6 +6,7 @@
 #include "text/Unicode.h"
 #include "view/LineText.h"
 #include "view/NickColours.h"
+#include "view/PaintLog.h"
 #include "view/SearchBar.h"
 
 #include <algorithm>
@@ -30,10 +31,16 @@ namespace {
 
 constexpr int kTextLeft = TIRCCustomRichEdit::kSelectionBar + 2;
 constexpr int kTextRight = 2;
-// Layouts kept for lines out of sight before the cache is emptied.
-constexpr std::size_t kLayoutCacheLimit = 1024;
+// Layouts kept for lines out of sight before the cache is emptied (each holds its shaped glyphs, a few KB).
+constexpr std::size_t kLayoutCacheLimit = 512;
 // Shortest time between two scroll-bar updates and repaints caused by appends (about 60 a second).
 constexpr qint64 kMinSyncInterval = 15;
+// In a flood every line in sight is new at each repaint, so a repaint costs a layout and a draw of a whole page. The
+// pause before the next one is at least this many times what the last one took (painting then takes at most a
+// fifth of the time, on a slow machine as on a fast one), and never longer than kMaxSyncInterval, so that the view
+// still moves several times a second.
+constexpr qint64 kPaintCostFactor = 5;
+constexpr qint64 kMaxSyncInterval = 80;
 
 QColor colour(std::uint8_t number)
 {
@@ -260,8 +267,9 @@ void TIRCCustomRichEdit::scheduleSync()
     if (m_syncPending)
         return;
     m_syncPending = true;
-    const qint64 since = m_sinceSync.isValid() ? m_sinceSync.elapsed() : kMinSyncInterval;
-    m_syncTimer.start(static_cast<int>(since >= kMinSyncInterval ? 0 : kMinSyncInterval - since));
+    const qint64 interval = std::clamp(m_paintCostUs * kPaintCostFactor / 1000, kMinSyncInterval, kMaxSyncInterval);
+    const qint64 since = m_sinceSync.isValid() ? m_sinceSync.elapsed() : interval;
+    m_syncTimer.start(static_cast<int>(since >= interval ? 0 : interval - since));
 }
 
 void TIRCCustomRichEdit::syncScrollBar()
@@ -387,6 +395,9 @@ TIRCCustomRichEdit::LineLayout& TIRCCustomRichEdit::layoutFor(std::size_t index)
     findLinks(text, l.links);
     l.layout.setText(text::toQString(text));
     l.layout.setFont(font());
+    // Without the cache the layout keeps only the line breaks, and every draw shapes the text again: in a flood,
+    // where each line is drawn once, that doubled the cost of a repaint.
+    l.layout.setCacheEnabled(true);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     l.layout.setTextOption(option);
@@ -417,11 +428,19 @@ TIRCCustomRichEdit::LineLayout& TIRCCustomRichEdit::layoutFor(std::size_t index)
             r.format.setForeground(palette().color(QPalette::Text));
         else
             r.format.setForeground(colour(f.foreground));
-        if (!((darkBase || highlight) && f.background == kWhite))
+        // The view is filled with its base colour before the lines are drawn (a highlighted line with its own):
+        // a background of that colour needs no second fill.
+        if (!((darkBase || highlight) && f.background == kWhite) && colour(f.background) != base)
             r.format.setBackground(colour(f.background));
         r.format.setFontWeight(f.bold ? QFont::Bold : QFont::Normal);
         r.format.setFontUnderline(f.underline);
-        formats.push_back(r);
+        // Each range is a boundary where the text is cut into separately shaped pieces: spans that look alike
+        // once the skin's colours are applied make one range.
+        if (!formats.isEmpty() && formats.back().start + formats.back().length == r.start &&
+            formats.back().format == r.format)
+            formats.back().length += r.length;
+        else
+            formats.push_back(r);
     }
     for (const LinkRange& link : l.links) {
         QTextLayout::FormatRange r;
@@ -527,6 +546,15 @@ void TIRCCustomRichEdit::collectVisible(std::vector<VisibleLine>& out)
 // ---- painting ---------------------------------------------------------------------------------------------------
 
 void TIRCCustomRichEdit::paintEvent(QPaintEvent*)
+{
+    QElapsedTimer cost;
+    cost.start();
+    paintLines();
+    m_paintCostUs = cost.nsecsElapsed() / 1000;
+    view::logPaint(this, m_store.endSeq(), m_paintCostUs);
+}
+
+void TIRCCustomRichEdit::paintLines()
 {
     QPainter p(viewport());
     p.fillRect(viewport()->rect(), palette().base());

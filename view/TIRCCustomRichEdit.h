@@ -237,6 +237,7 @@ private:
     void appendOne(std::string_view line, const LineMarks& marks);
     const LineMarks* marksAt(std::uint64_t seq) const;
     void placeSearchBar();
+    void paintLines();
     void dropOldest();
     void scheduleSync();
     void syncScrollBar();
@@ -294,6 +295,8 @@ private:
     bool m_syncPending = false;
     QTimer m_syncTimer;
     QElapsedTimer m_sinceSync;
+    // What the last repaint took, in microseconds; it sets the pause before the next one.
+    qint64 m_paintCostUs = 0;
     bool m_syncing = false;
     // Index of the first line that, counted from the top, runs past the viewport's height; valid while
     // m_topExtentValid. m_fits: every line fits without scrolling.

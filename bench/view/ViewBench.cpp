@@ -4,13 +4,16 @@
 #include "view/AppendLine.h"
 #include "view/TIRCMemo.h"
 
+#include <algorithm>
 #include <climits>
 #include <malloc.h>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QScrollBar>
 
 #include <benchmark/benchmark.h>
@@ -76,6 +79,48 @@ void BM_AppendInView(benchmark::State& state)
     appendLoop(state, view);
 }
 BENCHMARK(BM_AppendInView)->Arg(1)->Arg(100)->MinTime(1.0);
+
+// A flood as the real program meets it, which BM_AppendInView leaves out: the lines come from a reader thread, every
+// complete line of one receive (batch lines) in one blocking queued call onto the UI thread, and the event loop
+// runs between two batches, so the view's timer-driven repaints take their share of the time as they do in the
+// program; the view fills a window of the program's size. Wall-clock time, since two threads take turns. Under
+// Xvfb with QT_QPA_PLATFORM=xcb the X server's part (the image put and the wait for it before the next paint)
+// is in the figure too. The engine's and the main window's work per line are not: bench/ui's BM_ChannelFlood has
+// them.
+void BM_FloodInView(benchmark::State& state)
+{
+    constexpr int kFloodLines = 50000;
+    const auto batch = static_cast<int>(state.range(0));
+    QWidget window;
+    window.resize(1280, 800);
+    auto* view = new TIRCMemo(&window);
+    view->setGeometry(0, 0, 1050, 740);
+    window.show();
+    fill(*view, 1000);
+    const auto& l = lines();
+    std::size_t next = 0;
+    for (auto _ : state) {
+        QEventLoop loop;
+        std::thread reader([&] {
+            for (int sent = 0; sent < kFloodLines; sent += batch) {
+                const int n = std::min(batch, kFloodLines - sent);
+                QMetaObject::invokeMethod(
+                    view,
+                    [&, n] {
+                        for (int k = 0; k < n; ++k)
+                            AppendLine(view, l[next++ % l.size()]);
+                    },
+                    Qt::BlockingQueuedConnection);
+            }
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+        loop.exec();
+        reader.join();
+    }
+    QCoreApplication::processEvents();
+    state.SetItemsProcessed(state.iterations() * kFloodLines);
+}
+BENCHMARK(BM_FloodInView)->Arg(1)->Arg(300)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 void BM_MemoryPerLine(benchmark::State& state)
 {

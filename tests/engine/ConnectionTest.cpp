@@ -1,6 +1,11 @@
 // The connection against the loopback server: line splitting, the reader's end, both disconnects, errors.
 #include "tests/engine/EngineFixture.h"
 
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
 using namespace morva;
 using namespace morva::test;
 
@@ -181,6 +186,49 @@ TEST_F(Connection, CloseConnectionFromInsideAHandlerStopsTheBatch)
     ASSERT_TRUE(waitReaderEnd());
     const std::vector<std::string> expected = {"got a", "got stop"};
     EXPECT_EQ(only("got "), expected);
+}
+
+// The reader reads on while the UI thread has batches waiting: a close from a handler still ends the lines there,
+// whatever was read and queued behind it.
+TEST_F(Connection, CloseConnectionFromInsideAHandlerDropsTheBatchesQueuedBehindIt)
+{
+    connect();
+    irc.OnReceive = [&](TIdIRC*, const std::string& l) {
+        events.push_back("got " + l);
+        if (l == "stop")
+            irc.CloseConnection();
+    };
+    server.send("a\nstop\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    server.send("b\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    server.send("c\n");
+    ASSERT_TRUE(waitReaderEnd());
+    host.runFor(20);
+    const std::vector<std::string> expected = {"got a", "got stop"};
+    EXPECT_EQ(only("got "), expected);
+}
+
+TEST_F(Connection, EveryLineOfManyReceivesArrivesOnceAndInOrder)
+{
+    connect();
+    std::vector<std::string> got;
+    irc.OnReceive = [&](TIdIRC*, const std::string& l) { got.push_back(l); };
+    // Lines cut across sends at every length, so that batches start and end inside lines and copies of them
+    // are taken from every place in the input.
+    std::vector<std::string> sent;
+    std::string chunk;
+    for (int i = 0; i < 3000; ++i) {
+        sent.push_back("line " + std::to_string(i) + std::string(static_cast<std::size_t>(i % 97), 'x'));
+        chunk += sent.back() + "\r\n";
+        if (i % 7 == 0) {
+            server.send(chunk.substr(0, chunk.size() / 2));
+            chunk.erase(0, chunk.size() / 2);
+        }
+    }
+    server.send(chunk);
+    ASSERT_TRUE(host.runUntil([&] { return got.size() >= sent.size(); }, 5000)) << got.size();
+    EXPECT_EQ(got, sent);
 }
 
 TEST_F(Connection, AHandlerThatThrowsLosesOnlyItsLine)

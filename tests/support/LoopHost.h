@@ -17,6 +17,7 @@ public:
     LoopHost() : m_ui(std::this_thread::get_id()) {}
 
     void runOnUiThreadAndWait(const std::function<void()>& fn) override;
+    void postToUiThread(std::function<void()> fn) override { post(std::move(fn)); }
     void processPendingMessages(bool all = true) override;
     bool isUiThread() const override { return std::this_thread::get_id() == m_ui; }
 

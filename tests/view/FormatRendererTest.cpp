@@ -84,6 +84,16 @@ const std::vector<Case> kCases = {
     {"OtherControlBytesAreText", "a\x04" "c\x7f",        {{"a\x04" "c\x7f", K, W, ""}}},
     {"TabIsABlank",             "a\tb\t\t" B "c",       {{"a b  ", K, W, ""}, {"c", K, W, "B"}}},
     {"RichTextCharsAreText",    "{\\rtf1 } \\par",       {{"{\\rtf1 } \\par", K, W, ""}}},
+    // Stretches longer than a machine word: codes and tabs at and next to word edges, other control bytes and
+    // Cyrillic among them.
+    {"CodesAtWordEdges",        "abcdefg" B "hijklmno" U "pqrstuvwxyz01234" O "56789",
+                                {{"abcdefg", K, W, ""}, {"hijklmno", K, W, "B"}, {"pqrstuvwxyz01234", K, W, "BU"},
+                                 {"56789", K, W, ""}}},
+    {"ControlTextInLongText",   "0123456789\x1e" "abcdefgh\x01" "ijklmnop" U "q",
+                                {{"0123456789\x1e" "abcdefgh\x01" "ijklmnop", K, W, ""}, {"q", K, W, "U"}}},
+    {"TabsInLongText",          "0123456789abcdef\tghijklmnopq\t" B "r",
+                                {{"0123456789abcdef ghijklmnopq ", K, W, ""}, {"r", K, W, "B"}}},
+    {"LongCyrillicThenCode",    "ЖЖЖЖЖЖЖЖЖ" C "4x",      {{"ЖЖЖЖЖЖЖЖЖ", K, W, ""}, {"x", Red, W, ""}}},
     // UTF-8 text: the codes and their digits are ASCII, so a character right after them is never taken into a code,
     // and every byte of a character has the character's look.
     {"Cyrillic",                C "12Привет",            {{"Привет", Blue, W, ""}}},
