@@ -19,6 +19,11 @@
 #include <QVBoxLayout>
 
 namespace morva {
+namespace {
+
+constexpr int kWindowTextLimit = 64 * 1024 * 1024;
+
+} // namespace
 
 int TForm1::FindMemo(const std::string& name)
 {
@@ -35,6 +40,10 @@ int TForm1::FindMemo(const std::string& name)
     view->Clear();
     view->setFont(m_font.font);
     view->setReadOnly(true);
+    // Room for a day of a busy channel: the view's own default (16 MiB) holds about 160,000 lines of chat, and
+    // Cyrillic takes two bytes a letter since the text became UTF-8. A line costs about 170 bytes held, so this
+    // limit stays within about 110 MiB at its fullest.
+    view->setMaxLength(kWindowTextLimit);
     // A window that appears because a line arrived must not take the typing away from the input line.
     view->setFocusPolicy(Qt::ClickFocus);
     if (m_log)

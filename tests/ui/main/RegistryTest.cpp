@@ -108,6 +108,24 @@ TEST_F(RegistryTest, LookupIgnoresCaseLatinAndCyrillic)
     expectConsistent();
 }
 
+// Under the server's case mapping "[" and "{" are one letter too, so a window is found by either spelling.
+TEST_F(RegistryTest, LookupFollowsTheServersCaseMapping)
+{
+    const int channel = form->FindMemo("#C[1]");
+    EXPECT_EQ(form->FindMemo("#c{1}"), channel);
+    EXPECT_EQ(form->sPageControl1->count(), 1);
+}
+
+// A window keeps more than a view's own default of text: a flooded channel loses none of the day's lines.
+TEST_F(RegistryTest, AWindowKeepsMoreThanTheViewsDefaultText)
+{
+    TIRCMemo* view = form->memoAt(form->FindMemo("#CHAN"));
+    const std::string big(1 << 20, 'x');
+    for (int i = 0; i < 20; ++i)
+        AppendLine(view, big);
+    EXPECT_EQ(view->lineCount(), 20);
+}
+
 TEST_F(RegistryTest, FindUserListNeverCreates)
 {
     EXPECT_EQ(form->FindUserList("nobody"), -1);
