@@ -1,4 +1,4 @@
-// The wildcard matcher: the documented cases, the fixed patterns the client uses, agreement with the plain
+// The wildcard matcher: the basic cases, the fixed patterns the client uses, agreement with the plain
 // recursive definition on every short input, and hostile inputs that must not blow up.
 #include "util/WildMatch.h"
 
