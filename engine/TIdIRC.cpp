@@ -184,7 +184,12 @@ void TIdIRC::Disconnect(bool force)
 
 void TIdIRC::startReader()
 {
-    stopReader();
+    // The reader of an earlier link may still be on its way out, waiting to tell the engine why it ended: it goes
+    // first, so that no reader outlives the engine and its host.
+    if (m_reader) {
+        m_reader->release(2000);
+        m_reader.reset();
+    }
     auto ctx = std::make_shared<TIdIRCReaderContext>(m_host, m_link);
     ctx->engine = this;
     ctx->readTimeout = ReadTimeout;

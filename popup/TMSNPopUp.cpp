@@ -58,18 +58,22 @@ bool TMSNPopUp::Popup()
     if (edge != m_lastTaskbarEdge) {
         m_lastTaskbarEdge = edge;
         m_popupCount = 0;
+        m_refusedAt = -1;
     }
     if (m_popupCount > 0) {
         // The lowest place no open popup takes: one that has closed leaves its place to the next, instead of the
         // stack climbing the screen.
         if (Options.has(TMSNPopupOption::msnCascadePopups))
             m_cascadeOffset = freePlace();
-        if (!stackedPopupFits(edge, WorkArea()))
+        if (!stackedPopupFits(edge, WorkArea())) {
+            m_refusedAt = m_popupCount;
             return false;
+        }
     } else {
         m_cascadeOffset = 0;
     }
     ++m_popupCount;
+    m_refusedAt = -1;
     auto* window = new TfrmMSNPopUp(*this);
     m_windows.push_back(window);
     window->copySettings();
@@ -107,6 +111,7 @@ void TMSNPopUp::popupFreed(TfrmMSNPopUp* window)
 {
     if (m_popupCount > 0)
         --m_popupCount;
+    m_refusedAt = -1;
     m_windows.erase(std::remove(m_windows.begin(), m_windows.end(), window), m_windows.end());
 }
 

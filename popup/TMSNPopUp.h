@@ -73,6 +73,9 @@ public:
     void ShowPopUp(const std::string& title, const std::string& text);
 
     int PopupCount() const { return m_popupCount; }
+    // The last popup was refused for want of room and none has closed since: another would be refused too, so a
+    // caller may skip making its text (a flood of lines, each asking for a popup).
+    bool StackFull() const { return m_refusedAt >= 0 && m_refusedAt == m_popupCount; }
     int CascadeOffset() const { return m_cascadeOffset; }
     ScreenEdge LastTaskbarEdge() const { return m_lastTaskbarEdge; }
 
@@ -98,6 +101,7 @@ private:
     std::unique_ptr<PopupPlatform> m_platform;
     std::vector<TfrmMSNPopUp*> m_windows;
     int m_popupCount = 0;
+    int m_refusedAt = -1; // the count at the last refusal; -1 once a popup was shown or closed since
     int m_cascadeOffset = 0;
     ScreenEdge m_lastTaskbarEdge = ScreenEdge::Left;
 };

@@ -288,48 +288,40 @@ char32_t upperCase(char32_t cp)
     return lookup(kUpperTable, kUpperTableSize, cp);
 }
 
-std::string upper(std::string_view s)
+namespace {
+
+// The text with every character mapped; an invalid byte stays as it was.
+template <typename Map> std::string mapChars(std::string_view s, Map map)
 {
     std::string out;
     out.reserve(s.size());
     for (std::size_t i = 0; i < s.size();) {
         const unsigned char b = static_cast<unsigned char>(s[i]);
         if (b < 0x80) {
-            out.push_back(static_cast<char>(b >= 'a' && b <= 'z' ? b - 32 : b));
+            out.push_back(static_cast<char>(map(b)));
             ++i;
             continue;
         }
         const std::size_t start = i;
         const char32_t cp = nextCodePoint(s, i);
-        if (cp == kReplacement && i == start + 1) {
-            out.push_back(static_cast<char>(b)); // an invalid byte stays as it was
-            continue;
-        }
-        appendUtf8(out, upperCase(foldCase(cp)));
+        if (cp == kReplacement && i == start + 1)
+            out.push_back(static_cast<char>(b));
+        else
+            appendUtf8(out, map(cp));
     }
     return out;
 }
 
+} // namespace
+
+std::string upper(std::string_view s)
+{
+    return mapChars(s, [](char32_t c) { return upperCase(foldCase(c)); });
+}
+
 std::string lower(std::string_view s)
 {
-    std::string out;
-    out.reserve(s.size());
-    for (std::size_t i = 0; i < s.size();) {
-        const unsigned char b = static_cast<unsigned char>(s[i]);
-        if (b < 0x80) {
-            out.push_back(static_cast<char>(asciiLower(b)));
-            ++i;
-            continue;
-        }
-        const std::size_t start = i;
-        const char32_t cp = nextCodePoint(s, i);
-        if (cp == kReplacement && i == start + 1) {
-            out.push_back(static_cast<char>(b));
-            continue;
-        }
-        appendUtf8(out, foldCase(cp));
-    }
-    return out;
+    return mapChars(s, foldCase);
 }
 
 namespace {

@@ -37,7 +37,9 @@ const SendCase kSendCases[] = {
     {"ModeParams",       [](TIdIRC& i) { i.SendMode("#c", "+o", "bob"); },           "MODE #c +o bob"},
     {"ModeEmpty",        [](TIdIRC& i) { i.SendMode("#c", "", ""); },                "MODE #c "},
     {"Topic",            [](TIdIRC& i) { i.SendTopic("#c", "new topic"); },          "TOPIC #c :new topic"},
-    {"Cyrillic",         [](TIdIRC& i) { i.SendPrivmsg("#Канал", "Привет 😀"); },          "PRIVMSG #Канал :Привет 😀"},
+    {"Cyrillic",         [](TIdIRC& i) { i.SendPrivmsg("#\xCA\xE0\xED\xE0\xEB", "\xcf\xf0\xe8\xe2\xe5\xf2"); },
+                                                                                     "PRIVMSG #\xCA\xE0\xED\xE0\xEB :\xcf\xf0\xe8\xe2\xe5\xf2"},
+    {"CyrillicUtf8",     [](TIdIRC& i) { i.SendPrivmsg("#Канал", "Привет 😀"); },          "PRIVMSG #Канал :Привет 😀"},
 };
 // clang-format on
 

@@ -61,9 +61,10 @@ TEST_F(Schannel, PinnedCertificateCarriesLinesBothWays)
     irc.Connect(10);
     ASSERT_TRUE(waitEcho()) << dump();
     EXPECT_TRUE(waitEvent("OnReceive\temaN laeR: 1.0.0.721 1.0.0.721 tnedi RESU")) << dump();
-    // Windows-1251 bytes out and back.
-    irc.SendRaw("PRIVMSG #a :\xcf\xf0\xe8\xe2\xe5\xf2");
-    EXPECT_TRUE(waitEvent("OnReceive\t\xf2\xe5\xe2\xe8\xf0\xcf: a# GSMVIRP")) << dump();
+    // Windows-1251 bytes out and back (the server sends each line back reversed, which keeps one-byte letters whole).
+    irc.Encoding = text::WireEncoding::Cp1251;
+    irc.SendRaw("PRIVMSG #a :Привет");
+    EXPECT_TRUE(waitEvent("OnReceive\tтевирП: a# GSMVIRP")) << dump();
     EXPECT_TRUE(refusals.empty());
 }
 

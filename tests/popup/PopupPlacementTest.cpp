@@ -74,8 +74,10 @@ TEST_P(PopupPlacement, StacksInsideTheWorkAreaAndStartsOverWhenAllHaveClosed)
 
     for (int i = 2; i < k.fitting; ++i)
         ASSERT_TRUE(popups->Popup()) << "popup " << i + 1;
+    EXPECT_FALSE(popups->StackFull()) << "not known until one is refused";
     const int offsetBefore = popups->CascadeOffset();
     EXPECT_FALSE(popups->Popup()) << "one more would leave the work area";
+    EXPECT_TRUE(popups->StackFull());
     EXPECT_EQ(popups->PopupCount(), k.fitting);
     EXPECT_EQ(popups->openPopups().size(), std::size_t(k.fitting));
     EXPECT_EQ(popups->CascadeOffset(), offsetBefore);
@@ -85,6 +87,8 @@ TEST_P(PopupPlacement, StacksInsideTheWorkAreaAndStartsOverWhenAllHaveClosed)
             << "popup at " << g.y() << " leaves the work area";
     }
 
+    popups->openPopups().front()->closePopup();
+    EXPECT_FALSE(popups->StackFull()) << "a closed popup leaves room";
     while (!popups->openPopups().empty())
         popups->openPopups().front()->closePopup();
     EXPECT_EQ(popups->PopupCount(), 0);

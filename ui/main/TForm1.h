@@ -8,6 +8,7 @@
 #include "ui/commands/NickCompleter.h"
 #include "ui/commands/RecentSpeakers.h"
 #include "ui/dialogs/SettingEncodings.h"
+#include "ui/dialogs/TForm5.h"
 #include "ui/main/Mentions.h"
 #include "ui/main/TabActivity.h"
 #include "ui/main/UserFiles.h"
@@ -200,7 +201,8 @@ public:
     const Mentions& mentions() const { return m_mentions; }
     const PopupRule& popupRule() const { return m_popupRule; }
     bool nickListColours() const { return m_nickListColours; }
-    // Reads the appearance settings the window follows: "HighlightWords", "PopupMentionsOnly", "NickListColours".
+    // Reads the appearance settings the window follows: "HighlightWords", "PopupMentionsOnly", "NickListColours",
+    // "Notify".
     void loadAppearance();
     // Opens the search bar of the window in view (Ctrl+F).
     void openSearch();
@@ -455,6 +457,7 @@ private:
     TabActivity m_activity;
     Mentions m_mentions;
     PopupRule m_popupRule;
+    NotifyMode m_notifyMode = NotifyMode::Popup; // "Notify"
     bool m_nickListColours = false;
     QPointer<QWidget> m_tabInView;
     std::unique_ptr<ChatLog> m_log; // set while "Logs" is on

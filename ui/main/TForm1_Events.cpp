@@ -279,6 +279,11 @@ void TForm1::ShowPopUp(const std::string& title, const std::string& text, const 
 {
     if (!m_popup)
         return;
+    // A full stack refuses another popup: in a flood of lines out of view the text need not even be made.
+    const bool own = m_notifyMode != NotifyMode::Desktop && !m_popup->StackFull();
+    const bool desktop = m_notifyMode != NotifyMode::Popup && toUser;
+    if (!own && !desktop)
+        return;
     // Both ways show plain text: the codes would show as boxes there.
     const auto plain = [this](const std::string& coded) {
         parseFormatCodes(coded, m_popupText, m_popupRuns);
@@ -287,10 +292,9 @@ void TForm1::ShowPopUp(const std::string& title, const std::string& text, const 
     const std::string plainTitle = plain(title);
     const std::string plainText = plain(text);
     const std::string& about = window.empty() ? title : window;
-    const NotifyMode mode = readStoredNotifyMode(QSettings(QStringLiteral("PelmarSoftware"), QStringLiteral("MORVA")));
-    if (mode != NotifyMode::Desktop)
+    if (own)
         showOwnPopUp(plainTitle, plainText, about);
-    if (mode != NotifyMode::Popup && toUser)
+    if (desktop)
         showOnDesktop(plainTitle, plainText, about);
 }
 
@@ -310,8 +314,7 @@ void TForm1::showOnDesktop(const std::string& title, const std::string& text, co
         m_desktop->OnActivated = [this](DesktopNotifier*, const std::string& w) { showWindowFromPopup(w); };
         // Only "desktop" leaves the note without a popup; "both" has shown it already.
         m_desktop->OnUnavailable = [this](DesktopNotifier*, const DesktopNote& note) {
-            const QSettings s(QStringLiteral("PelmarSoftware"), QStringLiteral("MORVA"));
-            if (!m_closed && readStoredNotifyMode(s) == NotifyMode::Desktop)
+            if (!m_closed && m_notifyMode == NotifyMode::Desktop)
                 showOwnPopUp(note.title, note.text, note.window);
         };
     }

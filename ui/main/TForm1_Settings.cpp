@@ -4,6 +4,7 @@
 #include "text/QtText.h"
 #include "ui/dialogs/StoredValues.h"
 #include "ui/dialogs/TForm3.h"
+#include "ui/dialogs/TForm5.h"
 #include "ui/main/ChatLog.h"
 #include "ui/main/DesktopNotifier.h"
 #include "ui/main/DisplaySync.h"
@@ -129,6 +130,7 @@ void TForm1::loadAppearance()
     const QSettings s(organization(), application());
     m_mentions.setWords(readText(s, "HighlightWords", ""));
     m_popupRule.mentionsOnly = readStoredBool(s, QStringLiteral("PopupMentionsOnly"), false);
+    m_notifyMode = readStoredNotifyMode(s);
     const bool colours = readStoredBool(s, QStringLiteral("NickListColours"), false);
     if (colours != m_nickListColours) {
         m_nickListColours = colours;

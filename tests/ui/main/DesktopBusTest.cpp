@@ -235,6 +235,7 @@ TEST_P(NotifyModes, PrivateMessageGoesWhereTheSettingSays)
     const ModeCase& c = GetParam();
     if (c.stored)
         setStored("Notify", QString::fromUtf8(c.stored));
+    form->loadAppearance();
     if (c.service)
         offerService();
     in(":bob!b@h PRIVMSG me :^Bпривет^B, как дела?");
@@ -267,6 +268,7 @@ INSTANTIATE_TEST_SUITE_P(Notify, NotifyModes, ::testing::ValuesIn(kModes),
 TEST_F(DesktopNotes, OnlyMentionsAndPrivateMessagesGoToTheDesktop)
 {
     setStored("Notify", "both");
+    form->loadAppearance();
     offerService();
     joinWithNames("#chan", "me bob");
     activate(kSystem);
@@ -284,6 +286,7 @@ TEST_F(DesktopNotes, OnlyMentionsAndPrivateMessagesGoToTheDesktop)
 TEST_F(DesktopNotes, ClickShowsTheNotesWindow)
 {
     setStored("Notify", "desktop");
+    form->loadAppearance();
     offerService();
     form->ShowPopUp("#chan", "carol: hi");
     form->ShowPopUp("bob", "bob: hello", "bob");
@@ -305,6 +308,7 @@ TEST_F(DesktopNotes, ClickShowsTheNotesWindow)
 TEST_F(DesktopNotes, LaterNoteForTheSameWindowReplacesIt)
 {
     setStored("Notify", "desktop");
+    form->loadAppearance();
     offerService();
     service->hold = true;
     form->ShowPopUp("#chan", "carol: one");
@@ -347,6 +351,7 @@ TEST_F(DesktopNotes, LaterNoteForTheSameWindowReplacesIt)
 TEST_F(DesktopNotes, BodyIsEscapedOnlyForAServiceThatReadsMarkup)
 {
     setStored("Notify", "desktop");
+    form->loadAppearance();
     for (const bool markup : {false, true}) {
         SCOPED_TRACE(markup ? "markup" : "plain");
         form->close();

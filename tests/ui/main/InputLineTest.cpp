@@ -365,6 +365,24 @@ TEST_F(InputLine, QuitPartsSaysTheReasonAndDrops)
     EXPECT_EQ(tabs(), Strings{"Система"});
 }
 
+// On a server that speaks Windows-1251 (the home network's) what is typed goes out as the bytes it always did.
+TEST_F(InputLine, AWindows1251ServerGetsTheOldBytes)
+{
+    form->IdIRC1.Encoding = text::WireEncoding::Cp1251;
+    form->FindMemo("#CHAN");
+    activate("#CHAN");
+    const std::size_t before = server.received().size();
+    submit(*form, "Привет, Ёжик!");
+    submit(*form, "/me машет");
+    submit(*form, "/nick Вася");
+    ASSERT_TRUE(server.waitFor("NICK \xC2\xE0\xF1\xFF\r\n", pump()));
+    EXPECT_EQ(std::string(server.received().substr(before)),
+              "PRIVMSG #CHAN :\xCF\xF0\xE8\xE2\xE5\xF2, \xA8\xE6\xE8\xEA!\r\n"
+              "PRIVMSG #CHAN :\x01"
+              "ACTION \xEC\xE0\xF8\xE5\xF2\x01\r\n"
+              "NICK \xC2\xE0\xF1\xFF\r\n");
+}
+
 TEST_F(InputLine, QuitAloneSaysTheProgramsName)
 {
     form->FindMemo("#CHAN");
