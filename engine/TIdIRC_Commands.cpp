@@ -10,6 +10,12 @@ void TIdIRC::SendRaw(const std::string& line)
     if (Connected()) {
         try {
             WriteLine(text::encodeLine(line, WireEncoding()));
+        } catch (const EIdConnClosedGracefully&) {
+            // The server closed the link as we wrote (its answer to a QUIT, say). The reader tells why once it has
+            // handed over what came before the close; without a reader the end is reported here.
+            if (!ReaderRunning())
+                linkLost("Connection Closed Gracefully.");
+            return;
         } catch (const EIdException&) {
             // A failed write has ended the connection and said why; the caller has nothing more to do.
             if (m_state == TIdIRCState::Disconnected)
