@@ -4,6 +4,7 @@
 
 #include "engine/IdExceptions.h"
 #include "engine/TIdIRC.h"
+#include "engine/TlsSession.h"
 
 #include <chrono>
 #include <optional>
@@ -39,6 +40,7 @@ public:
                     ctx->engine->readerEnded(reason);
             });
         }
+        tls::releaseThreadState();
         std::lock_guard lock(m_ctx->mutex);
         m_ctx->finished = true;
         m_ctx->ended.notify_all();

@@ -73,6 +73,9 @@ public:
 
 // Throws EIdTlsError when the options cannot be used (a client certificate that does not load).
 std::unique_ptr<Session> createSession(const Options& options);
+// Frees what the TLS library keeps for the calling thread (its error queue); a thread that used a session calls it
+// before it ends, so that nothing of it is left behind when the program exits while the thread is winding down.
+void releaseThreadState();
 
 // "AB:CD:..." of a digest.
 std::string hexFingerprint(const unsigned char* digest, std::size_t len);

@@ -260,6 +260,11 @@ private:
 
 } // namespace
 
+void releaseThreadState()
+{
+    OPENSSL_thread_stop();
+}
+
 std::unique_ptr<Session> createSession(const Options& options)
 {
     return std::make_unique<OpenSslSession>(options);

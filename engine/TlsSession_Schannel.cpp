@@ -696,6 +696,11 @@ private:
 
 } // namespace
 
+void releaseThreadState()
+{
+    // Schannel keeps nothing per thread for us.
+}
+
 std::unique_ptr<Session> createSession(const Options& options)
 {
     return std::make_unique<SchannelSession>(options);
