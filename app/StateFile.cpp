@@ -35,6 +35,16 @@ void place(QString& out, const char* name, const QWidget* w)
 
 StateFile::StateFile(TForm1& form, QString path) : m_form(form), m_path(std::move(path))
 {
+    if (const QListWidget* box = m_form.sListBox1) {
+        const auto changed = [this] { m_boxChanged = true; };
+        const QAbstractItemModel* model = box->model();
+        connect(model, &QAbstractItemModel::rowsInserted, this, changed);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, changed);
+        connect(model, &QAbstractItemModel::rowsMoved, this, changed);
+        connect(model, &QAbstractItemModel::dataChanged, this, changed);
+        connect(model, &QAbstractItemModel::modelReset, this, changed);
+        connect(model, &QAbstractItemModel::layoutChanged, this, changed);
+    }
     m_timer.setInterval(kIntervalMs);
     connect(&m_timer, &QTimer::timeout, this, &StateFile::refresh);
     m_timer.start();
@@ -61,19 +71,11 @@ QString StateFile::picture() const
         const std::string name = windowOfPage(i);
         out += QStringLiteral("tab %1\n").arg(text::toQString(name));
         const int list = m_form.FindUserList(name);
-        if (const NickList* l = list >= 0 ? m_form.userListAt(list) : nullptr) {
-            QString line = QStringLiteral("nicks ") + text::toQString(name);
-            for (const std::string& e : l->entries())
-                line += QLatin1Char('\t') + text::toQString(e);
-            out += line + QLatin1Char('\n');
-        }
+        if (const NickList* l = list >= 0 ? m_form.userListAt(list) : nullptr)
+            out += nickLine(name, *l);
     }
-    if (const QListWidget* box = m_form.sListBox1) {
-        QString line = QStringLiteral("box");
-        for (int i = 0; i < box->count(); ++i)
-            line += QLatin1Char('\t') + box->item(i)->text();
-        out += line + QLatin1Char('\n');
-    }
+    if (m_form.sListBox1)
+        out += boxLine();
     if (const TMSNPopUp* notifier = m_form.popup()) {
         for (const TfrmMSNPopUp* p : notifier->openPopups())
             if (p->isVisible())
@@ -117,6 +119,32 @@ QString StateFile::picture() const
         }
     }
     return out;
+}
+
+QString StateFile::nickLine(const std::string& window, const NickList& list) const
+{
+    NickLine& kept = m_nickLines[window];
+    if (kept.revision != list.revision() || kept.line.isEmpty()) {
+        QString line = QStringLiteral("nicks ") + text::toQString(window);
+        for (const std::string& e : list.entries())
+            line += QLatin1Char('\t') + text::toQString(e);
+        kept.line = line + QLatin1Char('\n');
+        kept.revision = list.revision();
+    }
+    return kept.line;
+}
+
+QString StateFile::boxLine() const
+{
+    if (m_boxChanged) {
+        const QListWidget* box = m_form.sListBox1;
+        QString line = QStringLiteral("box");
+        for (int i = 0; i < box->count(); ++i)
+            line += QLatin1Char('\t') + box->item(i)->text();
+        m_boxLine = line + QLatin1Char('\n');
+        m_boxChanged = false;
+    }
+    return m_boxLine;
 }
 
 void StateFile::refresh()

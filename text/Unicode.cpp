@@ -397,6 +397,51 @@ std::size_t findText(std::string_view hay, std::string_view needle, std::size_t 
     return std::string_view::npos;
 }
 
+TextFinder::TextFinder(std::string_view needle) : m_needle(needle)
+{
+    for (std::size_t i = 0; i < needle.size();)
+        m_folded.push_back(foldedAt(needle, i));
+    if (m_folded.empty() || m_folded.front() >= 0x110000)
+        return;
+    m_scan = true;
+    // A character matches the first one when it folds to it: the ASCII letters of either case, the first character
+    // itself, and every character the folding table maps onto it (the Kelvin sign onto "k", say).
+    const char32_t first = m_folded.front();
+    for (char32_t b = 0; b < 0x80; ++b)
+        if (asciiLower(b) == first)
+            m_starts[b] = true;
+    const auto markLead = [this](char32_t cp) {
+        if (cp < 0x80)
+            return;
+        std::string bytes;
+        appendUtf8(bytes, cp);
+        m_starts[static_cast<unsigned char>(bytes[0])] = true;
+    };
+    markLead(first);
+    for (std::size_t k = 0; k < kFoldTableSize; ++k)
+        if (kFoldTable[k].to == first)
+            markLead(kFoldTable[k].from);
+}
+
+std::size_t TextFinder::find(std::string_view hay, std::size_t from) const
+{
+    if (!m_scan)
+        return findText(hay, m_needle, from);
+    // A byte that can start a match is ASCII or the first byte of a sequence, never one inside a character, so
+    // every place the scan stops at is where a character starts.
+    for (std::size_t i = from; i < hay.size(); ++i) {
+        if (!m_starts[static_cast<unsigned char>(hay[i])])
+            continue;
+        std::size_t h = i;
+        bool match = true;
+        for (std::size_t n = 0; match && n < m_folded.size(); ++n)
+            match = h < hay.size() && foldedAt(hay, h) == m_folded[n];
+        if (match)
+            return i;
+    }
+    return std::string_view::npos;
+}
+
 std::size_t CaseBlindHash::operator()(std::string_view s) const noexcept
 {
     std::uint64_t h = kFnvBasis;

@@ -2,6 +2,7 @@
 // case-blind comparison (nicks, window names, aliases, masks).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -46,6 +47,24 @@ int compareText(std::string_view a, std::string_view b);
 bool sameText(std::string_view a, std::string_view b);
 // Case-blind search: byte position of needle in hay at or after from, or npos.
 std::size_t findText(std::string_view hay, std::string_view needle, std::size_t from = 0);
+
+// The case-blind search for one needle, prepared once for many texts (a nick looked for in every line of a flood):
+// the bytes that can start a match are known in advance, so a text is scanned a byte at a time and compared in
+// full only where such a byte stands. Finds what findText finds.
+class TextFinder
+{
+public:
+    explicit TextFinder(std::string_view needle = {});
+    const std::string& needle() const { return m_needle; }
+    std::size_t find(std::string_view hay, std::size_t from = 0) const;
+
+private:
+    std::string m_needle;
+    std::u32string m_folded;
+    // False when the needle starts with an invalid byte, which only the plain search matches as it should.
+    bool m_scan = false;
+    std::array<bool, 256> m_starts{};
+};
 
 // Hash and equality of the case-blind form, for unordered containers keyed by nick or window name.
 struct CaseBlindHash

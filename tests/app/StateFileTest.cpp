@@ -2,6 +2,7 @@
 #include "app/StateFile.h"
 
 #include "tests/ui/main/FormFixture.h"
+#include "ui/main/NickList.h"
 
 #include <QListWidget>
 #include <QRegularExpression>
@@ -107,6 +108,35 @@ TEST_F(StateFileTest, NoNickPlacesForAnEmptyOrHiddenBox)
     EXPECT_TRUE(nickPlaces(state->picture()).empty());
     // The list itself is still told, with every entry.
     EXPECT_TRUE(state->picture().contains(QStringLiteral("\tnick00049\n")));
+}
+
+// The picture keeps the nick lines and the box's line between looks; whatever changes in them shows at the next.
+TEST_F(StateFileTest, PictureFollowsEveryChangeOfTheLists)
+{
+    form->FindMemo("#CHAN");
+    NickList& list = *form->userListAt(form->FindUserList("#CHAN"));
+    const auto shows = [this](const char* line) { return state->picture().contains(QString::fromUtf8(line)); };
+    list.Add("anna");
+    EXPECT_TRUE(shows("nicks #CHAN\tanna\n"));
+    list.Replace(0, "@anna");
+    EXPECT_TRUE(shows("nicks #CHAN\t@anna\n"));
+    list.Add("боб");
+    EXPECT_TRUE(shows("nicks #CHAN\t@anna\tбоб\n"));
+    list.Delete(0);
+    EXPECT_TRUE(shows("nicks #CHAN\tбоб\n"));
+    list.Clear();
+    EXPECT_TRUE(shows("nicks #CHAN\n"));
+
+    fill(3);
+    EXPECT_TRUE(shows("box\tnick00000\tnick00001\tnick00002\n"));
+    box->item(1)->setText(QStringLiteral("x"));
+    EXPECT_TRUE(shows("box\tnick00000\tx\tnick00002\n"));
+    delete box->takeItem(0);
+    EXPECT_TRUE(shows("box\tx\tnick00002\n"));
+    box->insertItem(0, QStringLiteral("first"));
+    EXPECT_TRUE(shows("box\tfirst\tx\tnick00002\n"));
+    box->clear();
+    EXPECT_TRUE(shows("box\n"));
 }
 
 } // namespace

@@ -24,7 +24,14 @@ public:
     const std::vector<std::string>& of(std::string_view channel) const;
 
 private:
-    std::unordered_map<std::string, std::vector<std::string>, text::CaseBlindHash, text::CaseBlindEqual> m_channels;
+    // The nicks, the latest first, and beside each its hash, so that a line of a flood compares its speaker with
+    // the others' hashes and folds nicks only where one is equal.
+    struct Speakers
+    {
+        std::vector<std::string> nicks;
+        std::vector<std::size_t> hashes;
+    };
+    std::unordered_map<std::string, Speakers, text::CaseBlindHash, text::CaseBlindEqual> m_channels;
 };
 
 } // namespace morva

@@ -23,12 +23,15 @@ bool inside(char32_t cp, bool nickEdges)
 void Mentions::setWords(std::string_view stored)
 {
     m_words.clear();
+    m_wordFinders.clear();
     std::size_t i = 0;
     while (i < stored.size()) {
         const std::size_t end = stored.find_first_of(" ,\t", i);
         const std::string_view w = stored.substr(i, end == std::string_view::npos ? std::string_view::npos : end - i);
-        if (!w.empty())
+        if (!w.empty()) {
             m_words.emplace_back(w);
+            m_wordFinders.emplace_back(w);
+        }
         if (end == std::string_view::npos)
             break;
         i = end + 1;
@@ -37,11 +40,17 @@ void Mentions::setWords(std::string_view stored)
 
 bool Mentions::holdsWord(std::string_view text, std::string_view word, bool nickEdges)
 {
+    return holds(text, text::TextFinder(word), nickEdges);
+}
+
+bool Mentions::holds(std::string_view text, const text::TextFinder& finder, bool nickEdges)
+{
+    const std::string_view word = finder.needle();
     if (word.empty())
         return false;
     const std::size_t chars = text::charCount(word);
-    for (std::size_t at = text::findText(text, word); at != std::string_view::npos;
-         at = text::findText(text, word, view::nextChar(text, at))) {
+    for (std::size_t at = finder.find(text); at != std::string_view::npos;
+         at = finder.find(text, view::nextChar(text, at))) {
         std::size_t end = at;
         for (std::size_t n = 0; n < chars && end < text.size(); ++n)
             text::nextCodePoint(text, end);
@@ -55,11 +64,13 @@ bool Mentions::holdsWord(std::string_view text, std::string_view word, bool nick
 
 bool Mentions::mentions(std::string_view codedLine, std::string_view nick) const
 {
-    const std::string plain = strippedText(codedLine);
-    if (holdsWord(plain, nick, true))
+    if (m_nick.needle() != nick)
+        m_nick = text::TextFinder(nick);
+    parseFormatCodes(codedLine, m_plain, m_runs);
+    if (holds(m_plain, m_nick, true))
         return true;
-    for (const std::string& w : m_words)
-        if (holdsWord(plain, w, false))
+    for (const text::TextFinder& w : m_wordFinders)
+        if (holds(m_plain, w, false))
             return true;
     return false;
 }

@@ -1,6 +1,9 @@
 // Mentions: whether a line speaks to the user, and whether a line raises a popup.
 #pragma once
 
+#include "text/Unicode.h"
+#include "view/FormatParser.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,13 +22,21 @@ public:
     void setWords(std::string_view stored);
     const std::vector<std::string>& words() const { return m_words; }
 
+    // Every line of a flood is asked: the search for the nick and the words is prepared once, and the line is
+    // stripped of its codes into buffers kept for the next.
     bool mentions(std::string_view codedLine, std::string_view nick) const;
 
     // Whether text holds word as a whole word; nickEdges: edges as for a nick.
     static bool holdsWord(std::string_view text, std::string_view word, bool nickEdges);
 
 private:
+    static bool holds(std::string_view text, const text::TextFinder& word, bool nickEdges);
+
     std::vector<std::string> m_words;
+    std::vector<text::TextFinder> m_wordFinders;
+    mutable text::TextFinder m_nick;
+    mutable std::string m_plain;
+    mutable std::vector<FormatRun> m_runs;
 };
 
 // Who gets a popup for a message. While the main window is not the active one only what speaks to the user does

@@ -34,14 +34,18 @@ int NickList::IndexOfNick(std::string_view nick) const
 
 void NickList::Delete(int i)
 {
-    if (i >= 0 && i < Count())
+    if (i >= 0 && i < Count()) {
         m_entries.erase(m_entries.begin() + i);
+        touch();
+    }
 }
 
 void NickList::Replace(int i, std::string entry)
 {
-    if (i >= 0 && i < Count())
+    if (i >= 0 && i < Count()) {
         m_entries[static_cast<std::size_t>(i)] = std::move(entry);
+        touch();
+    }
 }
 
 } // namespace morva

@@ -1,6 +1,7 @@
 // NickList: the nick list of one window, an unsorted list of entries looked up without regard to case.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,13 +25,29 @@ public:
     // rank; -1 when no form is present.
     int IndexOfNick(std::string_view nick) const;
 
-    void Add(std::string entry) { m_entries.push_back(std::move(entry)); }
+    void Add(std::string entry)
+    {
+        m_entries.push_back(std::move(entry));
+        touch();
+    }
     void Delete(int i);
     void Replace(int i, std::string entry);
-    void Clear() { m_entries.clear(); }
+    void Clear()
+    {
+        m_entries.clear();
+        touch();
+    }
+
+    // A number that changes with every change of the entries and that no other list ever had, so that a reader
+    // may keep what it made of the entries for as long as the list and the number stay the same.
+    std::uint64_t revision() const { return m_revision; }
 
 private:
+    void touch() { m_revision = ++s_revisions; }
+
     std::vector<std::string> m_entries;
+    static inline std::uint64_t s_revisions = 0;
+    std::uint64_t m_revision = ++s_revisions;
 };
 
 } // namespace morva

@@ -210,7 +210,10 @@ void TForm1::refreshTab(QWidget* tab)
     case TabActivity::Level::Message: colour = dark ? QColor(0x6c, 0xb4, 0xff) : QColor(0x00, 0x5a, 0xc8); break;
     case TabActivity::Level::Mention: colour = dark ? QColor(0xff, 0x7a, 0x5c) : QColor(0xc8, 0x28, 0x10); break;
     }
-    sPageControl1->tabBar()->setTabTextColor(page, colour);
+    // Setting a colour repaints the tab bar even when it is the same; a flooded tab out of view would repaint it
+    // for every line.
+    if (sPageControl1->tabBar()->tabTextColor(page) != colour)
+        sPageControl1->tabBar()->setTabTextColor(page, colour);
 }
 
 void TForm1::refreshTitle()

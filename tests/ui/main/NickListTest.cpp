@@ -2,6 +2,7 @@
 #include "FormFixture.h"
 #include "ui/main/NickPrefix.h"
 
+#include <cstdint>
 #include <string_view>
 
 namespace morva::test {
@@ -86,6 +87,7 @@ TEST_P(NickListCaseTest, Operation)
     NickList& list = *form->userListAt(form->FindUserList("#CHAN"));
     for (const std::string& e : c.before)
         list.Add(e);
+    const std::uint64_t revision = list.revision();
     switch (c.op) {
     case NickCase::Find: EXPECT_EQ(form->FindNickEntry(c.arg, c.channel), c.found); break;
     case NickCase::Add: form->AddNick(c.channel, c.arg); break;
@@ -97,6 +99,13 @@ TEST_P(NickListCaseTest, Operation)
         break;
     }
     EXPECT_EQ(list.entries(), c.after);
+    // Readers keep what they made of a list while its revision stays: every change must show in it.
+    if (c.after != c.before) {
+        EXPECT_NE(list.revision(), revision);
+    }
+    if (c.op == NickCase::Find) {
+        EXPECT_EQ(list.revision(), revision);
+    }
 }
 
 // clang-format off
