@@ -121,23 +121,25 @@ TEST(CaseRules, PreparedSearchFindsWhatThePlainOneFinds)
         std::size_t expected;
     };
     constexpr std::size_t npos = std::string::npos;
+    // clang-format off
     const Case cases[] = {
-        {"Hello Русь", "рУ", 0, 6},
-        {"abcabc", "ABC", 1, 3},
-        {"ab", "abc", 0, npos},
-        {"", "a", 0, npos},
-        {"abc", "", 1, 1},
-        {"\xE2\x84\xAA" "elvin", "kelvin", 0, 0}, // the Kelvin sign folds onto "k"
-        {"x \xC5\xBFun", "SUN", 0, 2},          // so does the long s onto "s"
-        {"ẞtraße", "ss", 0, npos},              // one to one only: ß is no "ss"
-        {"ßtraße", "ẞTRA", 0, 0},
-        {"\xD0\x80\x80k\x80 k", "K", 0, 3},   // past invalid bytes
-        {"a\x80" "b\x80", "\x80", 0, 1},        // an invalid byte first: found as itself
-        {"\xD0\x80\x80", "\x80", 0, 2},       // never inside a character
-        {"мир МИР", "мИр", 2, 7},
-        {"😀 x😀", "X😀", 0, 5},
-        {"benchmorva: hi", "BenchMorva", 0, 0},
+        {"Hello Русь",              "рУ",         0, 6},
+        {"abcabc",                  "ABC",        1, 3},
+        {"ab",                      "abc",        0, npos},
+        {"",                        "a",          0, npos},
+        {"abc",                     "",           1, 1},
+        {"\u212Aelvin",             "kelvin",     0, 0},    // the Kelvin sign folds onto "k"
+        {"x \u017Fun",              "SUN",        0, 2},    // so does the long s onto "s"
+        {"ẞtraße",                  "ss",         0, npos}, // one to one only: ß is no "ss"
+        {"ßtraße",                  "ẞTRA",       0, 0},
+        {"\xD0\x80\x80k\x80 k",     "K",          0, 3},    // past invalid bytes
+        {"a\x80z\x80",               "\x80",       0, 1},    // an invalid byte first: found as itself
+        {"\xD0\x80\x80",             "\x80",       0, 2},    // never inside a character
+        {"мир МИР",                 "мИр",        2, 7},
+        {"😀 x😀",                  "X😀",        0, 5},
+        {"benchmorva: hi",          "BenchMorva", 0, 0},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.hay) + " / " + c.needle);
         EXPECT_EQ(findText(c.hay, c.needle, c.from), c.expected);
