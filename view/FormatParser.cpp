@@ -161,6 +161,14 @@ std::string strippedText(std::string_view line)
     return stripped;
 }
 
+std::size_t strippedLength(std::string_view line)
+{
+    thread_local std::string stripped;
+    thread_local std::vector<FormatRun> runs;
+    parseFormatCodes(line, stripped, runs);
+    return stripped.size();
+}
+
 void spansFromRuns(const std::vector<FormatRun>& runs, std::size_t strippedLength, std::vector<FormatSpan>& spans)
 {
     spans.clear();

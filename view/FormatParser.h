@@ -58,6 +58,8 @@ void parseFormatCodes(std::string_view line, std::string& stripped, std::vector<
 
 // The text of line with its codes left out (a convenience: it allocates).
 std::string strippedText(std::string_view line);
+// Its length in bytes, without an allocation once the thread has stripped a line as long.
+std::size_t strippedLength(std::string_view line);
 
 // Applies the runs of one line, as the renderer's rules define them, to a line that starts black on white
 // with no style, and gives the result as spans: the first starts at 0, each differs from the one before, and

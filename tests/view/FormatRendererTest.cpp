@@ -141,6 +141,8 @@ TEST_P(RendererCases, EachCharacterLooksAsTheCodesSay)
     for (const Expect& e : c.result)
         want += e.text;
     ASSERT_EQ(view.lineText(1), want);
+    // Where the main window marks the nick it counts the stripped bytes before it.
+    EXPECT_EQ(strippedLength(c.line), want.size());
     int pos = 0;
     for (const Expect& e : c.result) {
         const std::string s(e.style);

@@ -4,6 +4,7 @@
 #include "text/Unicode.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -24,12 +25,18 @@ public:
     const std::vector<std::string>& of(std::string_view channel) const;
 
 private:
-    // The nicks, the latest first, and beside each its hash, so that a line of a flood compares its speaker with
-    // the others' hashes and folds nicks only where one is equal.
+    // The speakers in no order, each with its hash and when it last spoke: a line of a flood compares its speaker
+    // with the others' hashes (folding nicks only where one is equal) and sets a number, and only a completion
+    // puts the list in order.
     struct Speakers
     {
         std::vector<std::string> nicks;
         std::vector<std::size_t> hashes;
+        std::vector<std::uint64_t> spokeAt;
+        std::uint64_t clock = 0;
+        std::size_t last = 0; // of the latest speaker
+        mutable std::vector<std::string> latestFirst;
+        mutable bool ordered = true;
     };
     std::unordered_map<std::string, Speakers, text::CaseBlindHash, text::CaseBlindEqual> m_channels;
 };

@@ -159,7 +159,7 @@ void TForm1::showSaid(const std::string& window, std::string_view head, std::str
     const bool mention = !text::sameText(nick, IdIRC1.Nick()) && m_mentions.mentions(text, IdIRC1.Nick());
     LineMarks marks;
     marks.highlight = mention;
-    marks.nickFrom = static_cast<std::uint32_t>(strippedText(head).size());
+    marks.nickFrom = static_cast<std::uint32_t>(strippedLength(head));
     marks.nickTo = marks.nickFrom + static_cast<std::uint32_t>(nick.size());
     const bool inView = text::sameText(activeWindowName(), window);
     const auto level = privateWindow || mention ? TabActivity::Level::Mention : TabActivity::Level::Message;
@@ -183,7 +183,9 @@ void TForm1::noteActivity(int view, TabActivity::Level level)
     QWidget* tab = tabAt(view + 1);
     if (!tab || tab == sPageControl1->currentWidget())
         return;
-    m_activity.note(tab, level);
+    // A tab out of view that a flood fills changes only with its first line and with each mention.
+    if (!m_activity.note(tab, level))
+        return;
     refreshTab(tab);
     refreshTitle();
 }

@@ -5,14 +5,16 @@
 
 namespace morva {
 
-void TabActivity::note(const void* tab, Level level)
+bool TabActivity::note(const void* tab, Level level)
 {
     if (level == Level::None)
-        return;
+        return false;
     State& s = m_tabs[tab];
+    const bool rises = level > s.level;
     s.level = std::max(s.level, level);
     if (level == Level::Mention)
         ++s.count;
+    return rises || level == Level::Mention;
 }
 
 TabActivity::Level TabActivity::level(const void* tab) const

@@ -21,8 +21,9 @@ public:
         Mention,
     };
 
-    // Notes a line in a window out of view; a mention also adds one to the window's count.
-    void note(const void* tab, Level level);
+    // Notes a line in a window out of view; a mention also adds one to the window's count. True when what the tab
+    // shows changed (its level rose, or its count).
+    bool note(const void* tab, Level level);
     void seen(const void* tab) { m_tabs.erase(tab); }
     void forget(const void* tab) { m_tabs.erase(tab); }
     void clear() { m_tabs.clear(); }

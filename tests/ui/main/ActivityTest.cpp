@@ -71,14 +71,19 @@ TEST(TabActivity, RisesOnlyCountsMentionsAndClearsWhenSeen)
         L expect; // the tab's level after it
         int count;
         int total;
+        bool changed; // what the tab shows: the main window repaints it only then
     };
+    // clang-format off
     const Step steps[] = {
-        {&t1, L::Event, L::Event, 0, 0},     {&t1, L::Message, L::Message, 0, 0}, {&t1, L::Event, L::Message, 0, 0},
-        {&t1, L::Mention, L::Mention, 1, 1}, {&t1, L::Message, L::Mention, 1, 1}, {&t1, L::Mention, L::Mention, 2, 2},
-        {&t2, L::None, L::None, 0, 2},       {&t2, L::Mention, L::Mention, 1, 3},
+        {&t1, L::Event,   L::Event,   0, 0, true},  {&t1, L::Message, L::Message, 0, 0, true},
+        {&t1, L::Message, L::Message, 0, 0, false}, {&t1, L::Event,   L::Message, 0, 0, false},
+        {&t1, L::Mention, L::Mention, 1, 1, true},  {&t1, L::Message, L::Mention, 1, 1, false},
+        {&t1, L::Mention, L::Mention, 2, 2, true},  {&t2, L::None,    L::None,    0, 2, false},
+        {&t2, L::Mention, L::Mention, 1, 3, true},
     };
+    // clang-format on
     for (const Step& s : steps) {
-        a.note(s.tab, s.level);
+        EXPECT_EQ(a.note(s.tab, s.level), s.changed);
         EXPECT_EQ(a.level(s.tab), s.expect);
         EXPECT_EQ(a.count(s.tab), s.count);
         EXPECT_EQ(a.total(), s.total);
