@@ -125,10 +125,16 @@ QString StateFile::nickLine(const std::string& window, const NickList& list) con
 {
     NickLine& kept = m_nickLines[window];
     if (kept.revision != list.revision() || kept.line.isEmpty()) {
-        QString line = QStringLiteral("nicks ") + text::toQString(window);
+        std::size_t size = 8 + window.size();
         for (const std::string& e : list.entries())
-            line += QLatin1Char('\t') + text::toQString(e);
-        kept.line = line + QLatin1Char('\n');
+            size += 1 + e.size();
+        std::string line;
+        line.reserve(size);
+        line.append("nicks ").append(window);
+        for (const std::string& e : list.entries())
+            line.append(1, '\t').append(e);
+        line += '\n';
+        kept.line = text::toQString(line);
         kept.revision = list.revision();
     }
     return kept.line;
@@ -138,10 +144,12 @@ QString StateFile::boxLine() const
 {
     if (m_boxChanged) {
         const QListWidget* box = m_form.sListBox1;
-        QString line = QStringLiteral("box");
+        QStringList items;
+        items.reserve(box->count());
         for (int i = 0; i < box->count(); ++i)
-            line += QLatin1Char('\t') + box->item(i)->text();
-        m_boxLine = line + QLatin1Char('\n');
+            items << box->item(i)->text();
+        m_boxLine = items.isEmpty() ? QStringLiteral("box\n")
+                                    : QStringLiteral("box\t") + items.join(QLatin1Char('\t')) + QLatin1Char('\n');
         m_boxChanged = false;
     }
     return m_boxLine;

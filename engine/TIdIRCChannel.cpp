@@ -34,9 +34,17 @@ void TIdIRCChannel::notify(TIdIRCChannelUpdateType t, TIdIRCUser* user, int info
 
 int TIdIRCChannel::indexOfId(std::uint64_t id) const
 {
-    auto it =
-        std::lower_bound(m_names.begin(), m_names.end(), id, [](const Entry& e, std::uint64_t v) { return e.id < v; });
-    return it != m_names.end() && it->id == id ? static_cast<int>(it - m_names.begin()) : -1;
+    if (m_names.empty() || id < m_names.front().id)
+        return -1;
+    // Ids grow by one with each entry and a removal only moves the later ones down, so an entry stands at most as
+    // far from the front as its id says: right there while nobody has left (a names reply being read).
+    const std::size_t most =
+        static_cast<std::size_t>(std::min<std::uint64_t>(id - m_names.front().id, m_names.size() - 1));
+    if (m_names[most].id == id)
+        return static_cast<int>(most);
+    const auto end = m_names.begin() + static_cast<std::ptrdiff_t>(most) + 1;
+    auto it = std::lower_bound(m_names.begin(), end, id, [](const Entry& e, std::uint64_t v) { return e.id < v; });
+    return it != end && it->id == id ? static_cast<int>(it - m_names.begin()) : -1;
 }
 
 int TIdIRCChannel::Find(std::string_view nick) const

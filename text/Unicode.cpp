@@ -98,6 +98,22 @@ inline char32_t asciiLower(char32_t c)
     return c >= 'A' && c <= 'Z' ? c + 32 : c;
 }
 
+// ASCII as each nick case mapping folds it, indexed by the mapping.
+constexpr std::array<std::array<unsigned char, 128>, 3> kAsciiNickFold = [] {
+    std::array<std::array<unsigned char, 128>, 3> t{};
+    for (std::size_t m = 0; m < t.size(); ++m)
+        for (unsigned c = 0; c < 128; ++c)
+            t[m][c] = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    for (std::size_t m :
+         {static_cast<std::size_t>(CaseMapping::Rfc1459), static_cast<std::size_t>(CaseMapping::StrictRfc1459)}) {
+        t[m]['['] = '{';
+        t[m][']'] = '}';
+        t[m]['\\'] = '|';
+    }
+    t[static_cast<std::size_t>(CaseMapping::Rfc1459)]['~'] = '^';
+    return t;
+}();
+
 inline std::uint64_t fnv(std::uint64_t h, char32_t c)
 {
     // FNV-1a, a code point at a time.
@@ -468,15 +484,8 @@ CaseMapping caseMappingNamed(std::string_view name)
 
 char32_t foldNick(char32_t c, CaseMapping m)
 {
-    if (m != CaseMapping::Ascii) {
-        switch (c) {
-        case '[': return '{';
-        case ']': return '}';
-        case '\\': return '|';
-        case '~': return m == CaseMapping::Rfc1459 ? '^' : '~';
-        default: break;
-        }
-    }
+    if (c < 0x80)
+        return kAsciiNickFold[static_cast<std::size_t>(m)][c];
     return foldCase(c);
 }
 
@@ -484,20 +493,31 @@ bool sameNick(std::string_view a, std::string_view b, CaseMapping m)
 {
     if (a == b)
         return true;
+    const auto& ascii = kAsciiNickFold[static_cast<std::size_t>(m)];
     std::size_t i = 0, j = 0;
-    while (i < a.size() && j < b.size())
-        if (nickFoldedAt(a, i, m) != nickFoldedAt(b, j, m))
+    while (i < a.size() && j < b.size()) {
+        const unsigned char x = static_cast<unsigned char>(a[i]);
+        const unsigned char y = static_cast<unsigned char>(b[j]);
+        if ((x | y) < 0x80) {
+            if (ascii[x] != ascii[y])
+                return false;
+            ++i;
+            ++j;
+        } else if (nickFoldedAt(a, i, m) != nickFoldedAt(b, j, m)) {
             return false;
+        }
+    }
     return i == a.size() && j == b.size();
 }
 
-std::size_t NickHash::operator()(std::string_view s) const noexcept
+std::size_t NickHash::operator()(std::string_view s) const
 {
+    const auto& ascii = kAsciiNickFold[static_cast<std::size_t>(CaseMapping::Rfc1459)];
     std::uint64_t h = kFnvBasis;
     for (std::size_t i = 0; i < s.size();) {
         const unsigned char b = static_cast<unsigned char>(s[i]);
         if (b < 0x80) {
-            h = fnv(h, foldNick(b, CaseMapping::Rfc1459));
+            h = fnv(h, ascii[b]);
             ++i;
         } else {
             h = fnv(h, foldedAt(s, i));

@@ -98,7 +98,9 @@ bool sameNick(std::string_view a, std::string_view b, CaseMapping m);
 struct NickHash
 {
     using is_transparent = void;
-    std::size_t operator()(std::string_view s) const noexcept;
+    // Deliberately not noexcept: the standard library then keeps each key's hash in its node, so that growing a
+    // table of ten thousand members and walking a bucket never fold a nick again.
+    std::size_t operator()(std::string_view s) const;
 };
 struct NickEqual
 {

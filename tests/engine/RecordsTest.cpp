@@ -110,6 +110,26 @@ TEST_F(Records, ASecondNamesReplyAddsOnlyNewNicksAndTakesTheServersFlags)
     EXPECT_EQ(irc.Users().FindUser("a")->RefCount(), 1);
 }
 
+// A member is found at its place in the list whoever joined or left before it, and one who left is not found.
+TEST_F(Records, MembersAreFoundAtTheirPlaceAfterOthersLeave)
+{
+    TIdIRCChannel* ch = irc.Channels().Add("#c");
+    for (int i = 0; i < 20; ++i)
+        ch->AddMember("n" + std::to_string(i), "");
+    const auto leave = [&](const char* nick) { ch->Parted(irc.Users().FindUser(nick)); };
+    leave("n0");
+    leave("n7");
+    leave("n19");
+    ch->Joined(irc.Users().Add("late", "l@h"));
+    leave("n8");
+    ASSERT_EQ(ch->NamesCount(), 17);
+    for (int i = 0; i < ch->NamesCount(); ++i)
+        EXPECT_EQ(ch->Find(ch->NameAt(i)), i) << ch->NameAt(i);
+    for (const char* gone : {"n0", "n7", "n8", "n19", "nobody"})
+        EXPECT_EQ(ch->Find(gone), -1) << gone;
+    EXPECT_EQ(ch->Find("LATE"), 16);
+}
+
 TEST_F(Records, MemberChangesNotifyWithTheEntry)
 {
     TIdIRCChannel* ch = irc.Channels().Add("#c");

@@ -538,8 +538,10 @@ protected:
         activate("#CHAN");
         const std::size_t before = server.received().size();
         submit(*form, typed);
-        form->IdIRC1.SendRaw("PING :marker");
-        EXPECT_TRUE(server.waitFor("PING :marker\r\n", pump()));
+        // A marker of this send's own: one found from an earlier send would end the wait before these lines came.
+        const std::string marker = "PING :marker" + std::to_string(before);
+        form->IdIRC1.SendRaw(marker);
+        EXPECT_TRUE(server.waitFor(marker + "\r\n", pump()));
         return sentSince(before);
     }
     static std::string words(const char* word, int count)
