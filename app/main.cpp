@@ -40,6 +40,8 @@ int main(int argc, char** argv)
     morva::SkinManager skins(QDir(QApplication::applicationDirPath()).filePath(QStringLiteral("Skins")));
 
     morva::TForm1 form1(host, skins);
+    // The stored settings are read: an automatic connect starts now and meets the window once it is up.
+    form1.preconnect();
     // The dialogs are created here, after the main window, in their order. They are the main window's children
     // and go before it.
     morva::TForm3 form3(&form1);

@@ -73,41 +73,95 @@ bool pinned(const std::set<std::string>& pins, const std::string& fingerprint)
 
 } // namespace
 
-void TIdTCPClient::Connect(int /*timeout*/)
+// A connect under way: the link it makes, what its thread reports, the thread, and where it goes.
+struct TIdTCPClient::Pending
 {
-    if (m_inConnect)
-        throw EIdAlreadyConnected();
-    m_inConnect = true;
-    try {
-        connectSocket();
-    } catch (...) {
-        m_inConnect = false;
-        throw;
+    std::shared_ptr<TIdLink> link;
+    std::shared_ptr<ConnectJob> job;
+    std::thread worker;
+    std::string host;
+    int port = 0;
+    std::string bound;
+    bool tls = false;
+    std::string clientCert;
+    std::string caFile;
+    std::set<std::string> pins;
+
+    bool goesWhere(const TIdTCPClient& c) const
+    {
+        return host == c.Host && port == c.Port && bound == c.BoundIP && tls == c.UseTls &&
+               (!tls ||
+                (clientCert == c.TlsClientCertFile && caFile == c.TlsCaFile && pins == c.TlsPinnedFingerprints));
     }
-    m_inConnect = false;
+
+    // Dropped: a thread still connecting is told to stop and left to end on its own (a name lookup cannot be
+    // interrupted); the socket closes with the last reference to the link.
+    ~Pending()
+    {
+        if (!worker.joinable())
+            return;
+        bool finished = false;
+        {
+            std::lock_guard lock(job->mutex);
+            finished = job->finished;
+        }
+        if (finished) {
+            worker.join();
+        } else {
+            link->socket.abandonConnect();
+            job->abandoned.store(true);
+            worker.detach();
+        }
+        link->socket.close();
+    }
+};
+
+TIdTCPClient::TIdTCPClient(morva::Host& host) : TIdTCPConnection(host) {}
+
+TIdTCPClient::~TIdTCPClient() = default;
+
+void TIdTCPClient::Preconnect()
+{
+    if (m_inConnect || (m_link && m_link->socket.isOpen()))
+        return;
+    m_pending.reset();
+    try {
+        m_pending = startConnect();
+    } catch (...) {
+        // The connect proper tries again and reports what fails.
+        m_pending.reset();
+    }
 }
 
-void TIdTCPClient::connectSocket()
+std::unique_ptr<TIdTCPClient::Pending> TIdTCPClient::takePending()
 {
-    if (m_link && m_link->socket.isOpen())
-        throw EIdAlreadyConnected();
-    auto link = std::make_shared<TIdLink>();
-    m_link = link;
-    try {
-        link->socket.open(BoundIP);
-        if (!net::isDottedAddress(Host))
-            doStatus(TIdStatus::hsResolving, "Resolving hostname " + Host + ".");
+    std::unique_ptr<Pending> p = std::move(m_pending);
+    if (p && !p->goesWhere(*this))
+        p.reset();
+    return p;
+}
 
-        TIdAntiFreeze* af = TIdAntiFreeze::Current();
-        const bool stepped = af && af->Active && m_host.isUiThread();
-        auto job = std::make_shared<ConnectJob>();
-        // Name lookups block for as long as the resolver likes, so they run here too, not on the UI thread.
-        std::optional<tls::Options> tlsOptions;
-        if (UseTls)
-            tlsOptions = tls::Options{Host, TlsClientCertFile, TlsCaFile};
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ConnectTimeOut);
-        std::thread worker([job, link, host = Host, bound = BoundIP, port = static_cast<std::uint16_t>(Port),
-                            tlsOptions, pins = TlsPinnedFingerprints, deadline] {
+std::unique_ptr<TIdTCPClient::Pending> TIdTCPClient::startConnect()
+{
+    auto p = std::make_unique<Pending>();
+    p->link = std::make_shared<TIdLink>();
+    p->job = std::make_shared<ConnectJob>();
+    p->host = Host;
+    p->port = Port;
+    p->bound = BoundIP;
+    p->tls = UseTls;
+    p->clientCert = TlsClientCertFile;
+    p->caFile = TlsCaFile;
+    p->pins = TlsPinnedFingerprints;
+    p->link->socket.open(BoundIP);
+    // Name lookups block for as long as the resolver likes, so they run on the connect's thread, not the UI's.
+    std::optional<tls::Options> tlsOptions;
+    if (UseTls)
+        tlsOptions = tls::Options{Host, TlsClientCertFile, TlsCaFile};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ConnectTimeOut);
+    p->worker =
+        std::thread([job = p->job, link = p->link, host = Host, bound = BoundIP,
+                     port = static_cast<std::uint16_t>(Port), tlsOptions, pins = TlsPinnedFingerprints, deadline] {
             int err = 0;
             net::Address peer;
             std::string local;
@@ -155,6 +209,41 @@ void TIdTCPClient::connectSocket()
             job->finished = true;
             job->done.notify_all();
         });
+    return p;
+}
+
+void TIdTCPClient::Connect(int /*timeout*/)
+{
+    if (m_inConnect)
+        throw EIdAlreadyConnected();
+    m_inConnect = true;
+    try {
+        connectSocket();
+    } catch (...) {
+        m_inConnect = false;
+        throw;
+    }
+    m_inConnect = false;
+}
+
+void TIdTCPClient::connectSocket()
+{
+    if (m_link && m_link->socket.isOpen())
+        throw EIdAlreadyConnected();
+    std::unique_ptr<Pending> pending = takePending();
+    if (!pending)
+        pending = startConnect();
+    const std::shared_ptr<TIdLink> link = pending->link;
+    m_link = link;
+    try {
+        if (!net::isDottedAddress(Host))
+            doStatus(TIdStatus::hsResolving, "Resolving hostname " + Host + ".");
+
+        TIdAntiFreeze* af = TIdAntiFreeze::Current();
+        const bool stepped = af && af->Active && m_host.isUiThread();
+        const std::shared_ptr<ConnectJob> job = pending->job;
+        std::thread worker = std::move(pending->worker);
+        pending.reset();
         auto finished = [&] {
             std::lock_guard lock(job->mutex);
             return job->finished;

@@ -4,6 +4,7 @@
 #include "engine/TIdTCPConnection.h"
 
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -24,7 +25,8 @@ using TIdOnTlsRefused = std::function<void(TIdTCPClient* Sender, const TIdTlsRef
 class TIdTCPClient : public TIdTCPConnection
 {
 public:
-    explicit TIdTCPClient(morva::Host& host) : TIdTCPConnection(host) {}
+    explicit TIdTCPClient(morva::Host& host);
+    ~TIdTCPClient() override;
 
     std::string Host;
     int Port = 0;
@@ -50,6 +52,12 @@ public:
     // waits at most ConnectTimeOut ms in steps that let the UI run, otherwise it blocks.
     virtual void Connect(int timeout = -1);
 
+    // Begins the connect to Host and Port (with UseTls the handshake too) on its own thread and returns at once.
+    // The next Connect to the same place with the same TLS settings takes it over and waits only for what is left
+    // of it; a Connect anywhere else, or the end of this client, drops it. A program that connects at start-up
+    // begins here, before its windows are built, so that the server's answer is on its way meanwhile.
+    void Preconnect();
+
 protected:
     void connectSocket();
     bool m_inConnect = false;
@@ -57,6 +65,14 @@ protected:
     // connect's own thread, so that a slow resolver never holds up the UI.
     std::string m_localAddress;
     tls::PeerCertificate m_tlsPeer;
+
+private:
+    struct Pending;
+    std::unique_ptr<Pending> startConnect();
+    // The connect begun by Preconnect when it goes where Host, Port and the TLS settings now say; null otherwise
+    // (and one going elsewhere is dropped).
+    std::unique_ptr<Pending> takePending();
+    std::unique_ptr<Pending> m_pending;
 };
 
 } // namespace morva

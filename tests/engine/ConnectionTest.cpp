@@ -272,6 +272,65 @@ TEST_F(Connection, RefusedConnectThenASecondConnectStartsCleanly)
     EXPECT_EQ(irc.State(), TIdIRCState::Registering);
 }
 
+// --- A connect begun early (a connect at start-up, begun before the windows are built) ---------------------------
+
+TEST_F(Connection, APreconnectIsTakenOverByTheConnectToTheSamePlace)
+{
+    irc.Preconnect();
+    // The server has the link at once, and nothing comes over it before the connect proper.
+    ASSERT_TRUE(server.waitClient(pump()));
+    host.runFor(50);
+    EXPECT_EQ(server.received(), "");
+    EXPECT_FALSE(irc.Connected());
+    EXPECT_TRUE(events.empty()) << dump();
+    connect();
+    EXPECT_EQ(server.connections(), 1);
+    EXPECT_EQ(server.received(), "CAP LS 302\r\nNICK me\r\nUSER ident 127.0.0.1 127.0.0.1 :Real Name\r\n");
+    // The connect reports as one that started now.
+    EXPECT_EQ(events[1], "OnStatus\thsConnecting\tConnecting to 127.0.0.1.") << dump();
+    EXPECT_EQ(events[2], "OnStatus\thsConnected\tConnected.") << dump();
+    server.send(":srv 001 me :Welcome\r\n");
+    EXPECT_TRUE(waitEvent("OnReceive\t:srv 001 me :Welcome")) << dump();
+}
+
+TEST_F(Connection, APreconnectElsewhereIsDroppedByTheConnect)
+{
+    irc.Preconnect();
+    ASSERT_TRUE(server.waitClient(pump()));
+    FakeServer second;
+    irc.Port = second.port();
+    irc.Connect(10);
+    ASSERT_TRUE(second.waitFor(" :Real Name\r\n", pump()));
+    EXPECT_TRUE(server.waitPeerClosed(pump()));
+    EXPECT_EQ(server.received(), "");
+}
+
+TEST_F(Connection, ARefusedPreconnectFailsTheConnectAsItWouldHave)
+{
+    server.stopListening();
+    irc.Preconnect();
+    try {
+        irc.Connect(10);
+        FAIL() << "connected";
+    } catch (const EIdConnectException& e) {
+        EXPECT_STREQ(e.what(), "Socket Error # 10061\r\nConnection refused.");
+    }
+    EXPECT_FALSE(irc.Connected());
+}
+
+TEST_F(Connection, APreconnectNeverTakenClosesWithTheEngine)
+{
+    {
+        TIdIRC early(host);
+        early.Host = "127.0.0.1";
+        early.Port = server.port();
+        early.Preconnect();
+        ASSERT_TRUE(server.waitClient(pump()));
+    }
+    EXPECT_TRUE(server.waitPeerClosed(pump()));
+    EXPECT_EQ(server.received(), "");
+}
+
 TEST_F(Connection, UnknownHostIsASocketError)
 {
     irc.Host = "no-such-host.invalid";

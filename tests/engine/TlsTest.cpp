@@ -212,6 +212,31 @@ TEST_F(Tls, ClientCertificateIsOffered)
     EXPECT_EQ(srv.clientSubject(), "/CN=morva-user");
 }
 
+// A connect begun early does its handshake at once; the connect proper takes the session over, or reports the
+// refusal as its own.
+TEST_F(Tls, APreconnectHandshakesAtOnceAndTheConnectTakesItOver)
+{
+    TlsServer& srv = serve(s_pki->server);
+    irc.TlsClientCertFile = s_pki->client.pem;
+    irc.Preconnect();
+    ASSERT_TRUE(srv.waitHandshake(pump()));
+    EXPECT_FALSE(irc.Connected());
+    irc.Connect(10);
+    ASSERT_TRUE(srv.waitFor(" :Real Name\r\n", pump()));
+    EXPECT_EQ(srv.clientSubject(), "/CN=morva-user");
+    EXPECT_EQ(irc.TlsPeer().fingerprint, s_pki->server.fingerprint);
+}
+
+TEST_F(Tls, ARefusedPreconnectIsRefusedByTheConnect)
+{
+    serve(s_pki->stranger);
+    irc.Preconnect();
+    EXPECT_THROW(irc.Connect(10), EIdTlsRefused);
+    ASSERT_EQ(refusals.size(), 1u);
+    EXPECT_EQ(refusals[0].Certificate.fingerprint, s_pki->stranger.fingerprint);
+    EXPECT_FALSE(irc.Connected());
+}
+
 TEST_F(Tls, ClientCertificateThatDoesNotLoadFailsTheConnectWithItsName)
 {
     serve(s_pki->server);

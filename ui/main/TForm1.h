@@ -275,6 +275,9 @@ public:
     void FormCreate();
     void LoadParam();
     void FormShow();
+    // With "AutoConnect" on, begins the link the connect command takes over once the window is shown, so that the
+    // server answers while the program builds its windows. The registration still waits for the connect command.
+    void preconnect();
     void FormClose();
     void SaveParam();
     void ParseAliasList();
@@ -355,6 +358,8 @@ private:
     // Connecting (TForm1_Connection.cpp). connectToServer makes one try with the stored settings and says whether
     // the link came up; the reconnect schedules tries after a loss and rejoins the open channels once registered.
     bool connectToServer();
+    // The engine's connection settings from the stored ones (an STS policy and a trusted certificate included).
+    void prepareLink();
     // After a refused certificate: asks the user to trust it for its host and, when trusted, keeps its fingerprint
     // under "TlsPins". True when the user trusted it.
     bool offerTrust(const TIdTlsRefusal& refusal);

@@ -155,11 +155,16 @@ void TForm1::applyStsPolicy(const std::string& policy)
     s.setValue(stsKey(m_connection.host), QStringLiteral("%1 %2").arg(IdIRC1.Port).arg(until));
 }
 
-// The system window first, so that the registration lines have a window to be echoed in.
-bool TForm1::connectToServer()
+void TForm1::preconnect()
 {
-    FindMemo(words().system);
-    m_leaving.clear();
+    if (!m_connection.autoConnect)
+        return;
+    prepareLink();
+    IdIRC1.Preconnect();
+}
+
+void TForm1::prepareLink()
+{
     IdIRC1.Host = m_connection.host;
     IdIRC1.Port = m_connection.port;
     IdIRC1.SetNick(m_connection.nick);
@@ -190,6 +195,14 @@ bool TForm1::connectToServer()
     m_refusalDeclined = false;
     // With a certificate and no account password, the login is the certificate's.
     IdIRC1.SaslExternal = !m_connection.tlsCert.isEmpty() && m_connection.saslPassword.empty();
+}
+
+// The system window first, so that the registration lines have a window to be echoed in.
+bool TForm1::connectToServer()
+{
+    FindMemo(words().system);
+    m_leaving.clear();
+    prepareLink();
     m_connecting = true;
     try {
         IdIRC1.Connect();
