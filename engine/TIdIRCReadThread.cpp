@@ -50,6 +50,8 @@ private:
     using Clock = std::chrono::steady_clock;
     // Batches queued for the UI thread at most: one being handled and the next one waiting.
     static constexpr int kQueuedBatches = 2;
+    // Bytes read on at most before a batch goes (about 2,000 channel lines).
+    static constexpr std::size_t kBurstBytes = 256 * 1024;
 
     struct Batch
     {
@@ -92,7 +94,19 @@ private:
             }
             check(true, true);
             receive();
+            readOn();
         }
+    }
+
+    // Input the socket holds already is read on, up to kBurstBytes, before the lines go: a burst (a names reply, a
+    // flood) reaches the UI thread in a few big batches, the next one always waiting behind the one being handled,
+    // instead of one per receive with a repaint squeezed in whenever the next is a moment late. Only what needs no
+    // wait: plaintext a TLS session holds, or a plain socket's bytes.
+    void readOn()
+    {
+        while (m_link.input.size() < kBurstBytes && !m_link.closedByPeer.load() && m_link.socket.isOpen() &&
+               (m_link.buffered() || (!m_link.tls && m_link.socket.waitReadable(0))))
+            receive();
     }
 
     // Drops the line at the start of the input: through its LF when the input holds it, otherwise all of the

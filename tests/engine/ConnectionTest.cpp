@@ -231,6 +231,25 @@ TEST_F(Connection, EveryLineOfManyReceivesArrivesOnceAndInOrder)
     EXPECT_EQ(got, sent);
 }
 
+// A burst the socket already holds (a names reply, a flood) goes over in a few big batches, not one per receive:
+// between two batches the UI thread would repaint whenever the next one is a moment late.
+TEST_F(Connection, ABurstAlreadyReceivedGoesOverInAFewBatches)
+{
+    irc.RecvBufferSize = 1024;
+    connect();
+    host.runFor(20);
+    std::string burst;
+    for (int i = 0; i < 1000; ++i)
+        burst += ":srv NOTICE me :line " + std::to_string(i) + " of a burst\r\n";
+    ASSERT_GT(burst.size(), 32u * 1024);
+    const int before = host.posts();
+    server.send(burst);
+    ASSERT_TRUE(waitEvent("OnReceive\t:srv NOTICE me :line 999 of a burst")) << dump();
+    EXPECT_EQ(only("OnReceive").size(), 1000u);
+    // One receive at a time would be more than thirty.
+    EXPECT_LE(host.posts() - before, 8);
+}
+
 TEST_F(Connection, AHandlerThatThrowsLosesOnlyItsLine)
 {
     connect();

@@ -22,6 +22,7 @@ void LoopHost::post(std::function<void()> fn)
 {
     std::lock_guard lock(m_mutex);
     m_tasks.push_back(Task{std::move(fn), nullptr, nullptr});
+    ++m_posts;
     m_queued.notify_all();
 }
 

@@ -23,6 +23,12 @@ public:
 
     // Queues fn for the UI thread without waiting (any thread).
     void post(std::function<void()> fn);
+    // How many tasks were queued without waiting so far.
+    int posts()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_posts;
+    }
     // Pumps the loop until pred() holds or timeoutMs passed; returns pred().
     bool runUntil(const std::function<bool()>& pred, int timeoutMs = 3000);
     // Pumps the loop for ms milliseconds.
@@ -43,6 +49,7 @@ private:
     std::condition_variable m_queued;
     std::condition_variable m_done;
     std::deque<Task> m_tasks;
+    int m_posts = 0;
 };
 
 } // namespace morva::test
