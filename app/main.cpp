@@ -18,6 +18,7 @@
 #include "ui/main/TForm1.h"
 
 #include <memory>
+#include <utility>
 
 #include <QApplication>
 #include <QDir>
@@ -39,9 +40,9 @@ int main(int argc, char** argv)
     antiFreeze.IdleTimeOut = 2000;
     morva::SkinManager skins(QDir(QApplication::applicationDirPath()).filePath(QStringLiteral("Skins")));
 
-    morva::TForm1 form1(host, skins);
-    // The stored settings are read: an automatic connect starts now and meets the window once it is up.
-    form1.preconnect();
+    morva::TForm1Options options;
+    options.preconnect = true;
+    morva::TForm1 form1(host, skins, std::move(options));
     // The dialogs are created here, after the main window, in their order. They are the main window's children
     // and go before it.
     morva::TForm3 form3(&form1);

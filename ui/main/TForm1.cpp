@@ -47,6 +47,9 @@ TForm1::TForm1(Host& host, SkinManager& skins, TForm1Options options, QWidget* p
     : QWidget(parent), IdIRC1(host), m_host(host), m_skins(skins), m_options(completed(std::move(options))),
       m_files(m_options.exeDir, m_options.dataDir)
 {
+    // First of all, before the window is built: the server answers meanwhile.
+    if (m_options.preconnect)
+        preconnect();
     initMorvaResources();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("MORVA"));

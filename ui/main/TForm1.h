@@ -33,6 +33,7 @@ class QAction;
 class QDialog;
 class QEventLoop;
 class QLineEdit;
+class QSettings;
 class QListWidget;
 class QMenu;
 class QTabWidget;
@@ -83,6 +84,9 @@ struct TForm1Options
     // Asks whether to trust a server certificate that failed verification; true trusts it. Default: a modal
     // question box.
     std::function<bool(const QString& text)> confirmTrust;
+    // With "AutoConnect" on, the link the connect command takes over once the window is shown is begun before the
+    // window is built, so that the server answers meanwhile (the program's start; the registration still waits).
+    bool preconnect = false;
 };
 
 // The main window. It owns the engine IdIRC1, the window registry (a text view, a tab and a nick list per
@@ -275,9 +279,6 @@ public:
     void FormCreate();
     void LoadParam();
     void FormShow();
-    // With "AutoConnect" on, begins the link the connect command takes over once the window is shown, so that the
-    // server answers while the program builds its windows. The registration still waits for the connect command.
-    void preconnect();
     void FormClose();
     void SaveParam();
     void ParseAliasList();
@@ -360,6 +361,9 @@ private:
     bool connectToServer();
     // The engine's connection settings from the stored ones (an STS policy and a trusted certificate included).
     void prepareLink();
+    // The stored connection settings, and the early connect of TForm1Options::preconnect.
+    void readConnection(const QSettings& s);
+    void preconnect();
     // After a refused certificate: asks the user to trust it for its host and, when trusted, keeps its fingerprint
     // under "TlsPins". True when the user trusted it.
     bool offerTrust(const TIdTlsRefusal& refusal);

@@ -157,6 +157,7 @@ void TForm1::applyStsPolicy(const std::string& policy)
 
 void TForm1::preconnect()
 {
+    readConnection(openStore());
     if (!m_connection.autoConnect)
         return;
     prepareLink();

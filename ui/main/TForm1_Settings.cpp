@@ -78,10 +78,8 @@ void TForm1::ParseAliasList()
     m_aliases.ParseAliasList();
 }
 
-void TForm1::LoadParam()
+void TForm1::readConnection(const QSettings& s)
 {
-    const QSettings s(organization(), application());
-
     m_connection.host = readStoredHost(s);
     m_connection.port = readStoredInt(s, QStringLiteral("Port"), 6667);
     m_connection.nick = readText(s, "Nick", "NewUser");
@@ -98,6 +96,13 @@ void TForm1::LoadParam()
     m_connection.tls = readStoredBool(s, QStringLiteral("TLS"), false);
     m_connection.tlsCert = readStoredString(s, QStringLiteral("TlsCert"), QString());
     m_connection.encoding = readStoredEncoding(s);
+}
+
+void TForm1::LoadParam()
+{
+    const QSettings s(organization(), application());
+
+    readConnection(s);
     m_skins.setSkinName(readStoredString(s, QStringLiteral("Skin"), SkinManager::kBuiltInName));
     m_skins.setExtendedBorders(readStoredBool(s, QStringLiteral("sk"), true));
 

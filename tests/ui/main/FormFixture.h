@@ -70,6 +70,7 @@ protected:
         o.useArguments = true;
         o.messageBox = [this](const QString& text, bool warning) { messages.push_back({text, warning}); };
         o.confirmTrust = confirmTrust;
+        o.preconnect = preconnect;
         skins = std::make_unique<SkinManager>(QDir(exeDir).filePath(QStringLiteral("Skins")));
         form = std::make_unique<TForm1>(host, *skins, std::move(o));
         // Taken for the active window (nothing focuses a window on the offscreen platform), where every message
@@ -93,6 +94,8 @@ protected:
     std::vector<Message> messages;
     // The answer to the question about a refused certificate; unset, the real box would come up.
     std::function<bool(const QString& text)> confirmTrust;
+    // As at the program's start: an automatic connect is begun before the window is built.
+    bool preconnect = false;
 };
 
 } // namespace morva::test

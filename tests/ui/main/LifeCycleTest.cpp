@@ -521,6 +521,31 @@ TEST_F(AutoConnectTest, OnConnectsWhenTheWindowIsShown)
     EXPECT_EQ(form->sPageControl1->tabText(0), QStringLiteral("Система"));
 }
 
+// At the program's start the link is begun before the window is built; the server hears nothing on it until the
+// window is up, and the connect command then takes that very link.
+TEST_F(AutoConnectTest, AtTheStartTheLinkIsBegunBeforeTheWindow)
+{
+    store("-1");
+    preconnect = true;
+    create();
+    ASSERT_TRUE(server.waitClient(pump()));
+    QTest::qWait(100);
+    EXPECT_EQ(server.received(), "");
+    form->show();
+    EXPECT_TRUE(server.waitFor("NICK auto\r\n", pump()));
+    EXPECT_EQ(server.connections(), 1);
+}
+
+TEST_F(AutoConnectTest, WithoutAutoConnectTheStartBeginsNoLink)
+{
+    store("0");
+    preconnect = true;
+    create();
+    EXPECT_FALSE(server.waitClient(pump(), 200));
+    form->show();
+    EXPECT_FALSE(server.waitClient(pump(), 200));
+}
+
 // Counts the paint events of one window's widgets.
 class PaintCounter : public QObject
 {
