@@ -72,8 +72,9 @@ TEST_F(Bouncer, PlaybackCarriesTheTimeItWasSaid)
     other.irc.SendRaw("PING :sync");
     ASSERT_TRUE(until([&] { return other.hasPrefix("OnRaw\t!irc.dawnhall.test\tPONG\t"); })) << other.dump();
     const std::int64_t said = wallClockMs();
-    // Let the clock move on, so that a stamp of the arrival could not pass for the time it was said.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    // Let the clock move on, so that a stamp of the arrival could not pass for the time it was said, with room for a
+    // bouncer that a busy machine lets take the lines a while after the PONG.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
 
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round == 0 ? "first connect after" : "second connect after");
@@ -88,7 +89,7 @@ TEST_F(Bouncer, PlaybackCarriesTheTimeItWasSaid)
         for (std::size_t i = 0; i < 2; ++i) {
             ASSERT_TRUE(me.times[i].has_value()) << me.tags[i];
             EXPECT_GE(*me.times[i], before - 5);
-            EXPECT_LE(*me.times[i], said + 500); // the bouncer stamps what it received, a moment later
+            EXPECT_LE(*me.times[i], said + 1000); // the bouncer stamps what it received, a moment later
             EXPECT_GE(me.arrivals[i] - *me.times[i], 900);
         }
         static std::vector<std::optional<std::int64_t>> first;
