@@ -85,6 +85,7 @@ void TIdIRCUsers::Clear()
     ++m_generation;
     m_index.clear();
     m_items.clear();
+    m_retired.clear();
 }
 
 void TIdIRCUsers::Rename(TIdIRCUser* user, std::string_view newNick)
@@ -108,6 +109,7 @@ void TIdIRCUsers::Rename(TIdIRCUser* user, std::string_view newNick)
             }
             for (std::size_t i = m_items.size(); i-- > 0;) {
                 if (m_items[i].get() == u) {
+                    m_retired.push_back(std::move(m_items[i]));
                     m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(i));
                     break;
                 }

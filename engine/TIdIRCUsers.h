@@ -55,6 +55,9 @@ private:
 
     TIdIRC* m_owner;
     std::vector<std::unique_ptr<TIdIRCUser>> m_items;
+    // Stale records a rename took out of the collection. The line being handled may still hold one (its sender:
+    // ":x 001 x" renames us onto the sender's own nick), so they live until the session ends.
+    std::vector<std::unique_ptr<TIdIRCUser>> m_retired;
     std::unordered_map<std::string, Bucket, text::NickHash, text::NickEqual> m_index;
     std::uint64_t m_nextSeq = 0;
     std::uint64_t m_generation = 0;

@@ -130,6 +130,23 @@ TEST_F(Records, MembersAreFoundAtTheirPlaceAfterOthersLeave)
     EXPECT_EQ(ch->Find("LATE"), 16);
 }
 
+// ":x 001 x": the server registers us under the nick of the line's own sender. The sender's record goes stale, but
+// the line's handlers still read it (a fuzzed input found it freed under them).
+TEST_F(Records, AWelcomeNamingUsAfterItsSenderLeavesTheSenderReadable)
+{
+    irc.SetNick("me");
+    irc.TestBeginSession(TIdIRCState::Registering);
+    std::vector<std::string> senders;
+    irc.OnSystem = [&](TIdIRC*, TIdIRCUser* u, int, const std::string&, const std::string&) {
+        senders.push_back(u ? u->Nick() + "!" + u->Address() : "-");
+    };
+    irc.InjectLine(":x!i@h 001 x :Welcome");
+    EXPECT_EQ(senders, std::vector<std::string>{"x!i@h"});
+    EXPECT_EQ(irc.Users().FindUser("x"), irc.MyUser());
+    irc.InjectLine(":x!i@h 002 x :Your host");
+    EXPECT_EQ(senders.size(), 2u);
+}
+
 TEST_F(Records, MemberChangesNotifyWithTheEntry)
 {
     TIdIRCChannel* ch = irc.Channels().Add("#c");
