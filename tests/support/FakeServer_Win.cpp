@@ -153,6 +153,13 @@ void FakeServer::run()
                     ++m_connections;
                 }
             } else {
+                {
+                    // A client accepted in this same turn replaced (and closed) the one this was polled for: a
+                    // read of the closed one fails and would mark the new client as gone.
+                    std::lock_guard lock(m_mutex);
+                    if (p[i].fd != static_cast<SOCKET>(m_client))
+                        continue;
+                }
                 char buf[65536];
                 const int r = ::recv(p[i].fd, buf, sizeof buf, 0);
                 std::lock_guard lock(m_mutex);
