@@ -61,7 +61,7 @@ TForm5::TForm5(SkinManager& skins, ChosenFont& chosenFont, QWidget* parent)
 
     sListBox1 = new QListWidget(this);
     sListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
-    sCheckBox1 = new QCheckBox(QStringLiteral("Улучшеное качество"), this);
+    sCheckBox1 = new QCheckBox(QStringLiteral("Улучшенное качество"), this);
     sCheckBox1->setChecked(true);
     sButton1 = new QPushButton(QStringLiteral("Применить"), this);
     sButton1->setDefault(true);

@@ -68,7 +68,7 @@ TEST_F(TForm5Test, NothingStoredSelectsTheBuiltInSkinWithTheBoxChecked)
 {
     open();
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Внешний вид"));
-    EXPECT_EQ(form->sCheckBox1->text(), QStringLiteral("Улучшеное качество"));
+    EXPECT_EQ(form->sCheckBox1->text(), QStringLiteral("Улучшенное качество"));
     EXPECT_EQ(form->sButton1->text(), QStringLiteral("Применить"));
     EXPECT_EQ(form->sButton2->text(), QStringLiteral("Шрифт"));
     EXPECT_EQ(form->sListBox1->count(), 3);
