@@ -334,7 +334,7 @@ TEST_F(ChannelSettings, LostConnectionShowsNotConnected)
     dialog->sCheckBox3->click();
     dialog->sButton5->click();
     EXPECT_TRUE(dialog->isVisible()) << "the failed write ends the handler before the dialog closes";
-    EXPECT_EQ(errors, (Strings{"Not Connected", "Not Connected"}));
+    EXPECT_EQ(errors, (Strings{"Нет подключения к серверу", "Нет подключения к серверу"}));
     dialog->hide();
     // Opening without a connection fails at the first query, without waiting for a reply.
     dialog->show();

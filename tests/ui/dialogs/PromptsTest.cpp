@@ -83,11 +83,11 @@ TEST(InputBox, HooksStandInForTheBoxesUntilTheyGo)
                                  [&](const std::string& text, bool error) { shown.emplace_back(text, error); }});
         EXPECT_EQ(InputBox("a", "b", "c"), "a|b|c");
         ShowMessage("info");
-        ShowError("Not Connected");
+        ShowError("Нет подключения к серверу");
     }
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[0], std::make_pair(std::string("info"), false));
-    EXPECT_EQ(shown[1], std::make_pair(std::string("Not Connected"), true));
+    EXPECT_EQ(shown[1], std::make_pair(std::string("Нет подключения к серверу"), true));
     answerNextPrompt(QStringLiteral("real"), true);
     EXPECT_EQ(InputBox("a", "b", "c"), "real");
 }
