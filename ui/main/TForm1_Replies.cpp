@@ -1,5 +1,5 @@
-// The main window's view of the numeric server replies: the welcome block, whois, the administrative lines, and
-// the replies that feed the channel list and the channel settings dialog.
+// The main window's view of the numeric server replies: the welcome block, whois, away and invitations, who set a
+// topic, the administrative lines, and the replies that feed the channel list and the channel settings dialog.
 #include "text/Cp1251.h"
 #include "text/QtText.h"
 #include "text/TextUtil.h"
@@ -246,7 +246,7 @@ void TForm1::rawWelcome(const RawLine& l)
 // :server 311 <me> <nick> <ident> <host> * :<real name>
 void TForm1::rawWhoisUser(const RawLine& l)
 {
-    const std::string window = activeWindowName();
+    const std::string window = whereTheUserLooks();
     const std::string_view nick = replyWord(l.content, 2);
     showIn(window, cat({kHead, timeStamp(), kReply, "\x02", nick, whoisWords().is, nick, "!", replyWord(l.content, 3),
                         "@", replyWord(l.content, 4)}));
@@ -257,7 +257,7 @@ void TForm1::rawWhoisUser(const RawLine& l)
 void TForm1::rawWhoisServer(const RawLine& l)
 {
     const std::string_view nick = replyWord(l.content, 2);
-    showIn(activeWindowName(),
+    showIn(whereTheUserLooks(),
            cat({kHead, timeStamp(), kReply, "\x02", nick, whoisWords().server, replyWord(l.content, 3)}));
 }
 
@@ -270,7 +270,7 @@ void TForm1::rawWhoisIdle(const RawLine& l)
     const WhoisWords& w = whoisWords();
     const auto idle = secondsIn(at(1));
     std::string text = cat({"\x02", at(0), w.idle, idle ? durationWords(*idle) : std::string(at(1))});
-    if (const auto signon = secondsIn(at(2)))
+    if (const auto signon = secondsIn(at(2)); signon && *signon > 0)
         text += cat({w.signedOn, dateOf(*signon)});
     showIn(whereTheUserLooks(), cat({kHead, timeStamp(), kReply, text}));
 }
@@ -440,7 +440,7 @@ void TForm1::showAboutUser(const RawLine& l, std::string_view words, std::string
 void TForm1::rawWhoisChannels(const RawLine& l)
 {
     const std::string_view nick = replyWord(l.content, 2);
-    showIn(activeWindowName(),
+    showIn(whereTheUserLooks(),
            cat({kHead, timeStamp(), kReply, "\x02", nick, whoisWords().channels, afterOrAll(l.content, ':')}));
 }
 
