@@ -2,6 +2,7 @@
 #include "app/QtHost.h"
 #include "app/StateFile.h"
 #include "app/TermSignal.h"
+#include "app/Translations.h"
 #include "engine/TIdAntiFreeze.h"
 #include "resources/MorvaResources.h"
 #include "skin/SkinManager.h"
@@ -27,6 +28,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("PelmarSoftware"));
+    morva::installQtTranslations(app);
     morva::initMorvaResources();
 
     // The logo form exists from the start to the end of the creation, hidden.

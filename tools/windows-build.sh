@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The whole program for 64-bit Windows: Qt built once for MinGW-w64 (tools/windows-qt.sh, cached outside the
 # build tree), then MORVA.exe from the same CMake tree, packed as a portable folder and a zip with the Qt DLLs, the
-# windows platform plugin, the MinGW runtime DLLs, the skins and the help; last, the smoke test under wine
-# (tools/windows-smoke.sh). Exits non-zero when any step fails.
+# windows platform plugin, Qt's Russian translations, the MinGW runtime DLLs, the skins and the help; last, the smoke
+# test under wine (tools/windows-smoke.sh). Exits non-zero when any step fails.
 #
 #   build/windows/MORVA/       the portable folder
 #   build/windows/MORVA.zip    the same, zipped
@@ -42,6 +42,12 @@ done
 cp "$qt/plugins/platforms/qwindows.dll" "$out/platforms/"
 [ -f "$qt/plugins/styles/qwindowsvistastyle.dll" ] && cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$out/styles/"
 rmdir "$out/styles" 2>/dev/null || true
+# Qt's own words in Russian ("Отмена", the edit fields' menus): the program loads them from "translations" beside
+# it. The Qt built for Windows has none of its own; the translation files are the same on every system.
+qm=/usr/share/qt6/translations/qtbase_ru.qm
+[ -f "$qm" ] || { echo "$qm is missing (tools/install-deps.sh installs qt6-translations-l10n)" >&2; exit 1; }
+mkdir -p "$out/translations"
+cp "$qm" "$out/translations/"
 # The MinGW runtime the program and Qt were built against.
 gcc_dir=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")
 for dll in libstdc++-6.dll libgcc_s_seh-1.dll; do

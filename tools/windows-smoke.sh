@@ -12,6 +12,7 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 portable=$(cd "${1:-build/windows/MORVA}" && pwd)
 [ -f "$portable/MORVA.exe" ] || { echo "no MORVA.exe in $portable (tools/windows-build.sh makes it)" >&2; exit 1; }
+[ -f "$portable/translations/qtbase_ru.qm" ] || { echo "no Qt translations beside MORVA.exe in $portable" >&2; exit 1; }
 
 # The second party runs on the Linux side.
 if [ ! -x build/release/tools/ircprobe ]; then

@@ -69,7 +69,7 @@ void TForm10::sButton1Click()
 void TForm10::sButton2Click()
 {
     const auto answer =
-        InputBox(std::string("Ввод"), std::string("Введите алиас"), std::string("алиас~команда $"), this);
+        InputBox(std::string("Добавить"), std::string("Введите алиас"), std::string("алиас~команда $"), this);
     if (!answer)
         return;
     const std::string& added = *answer;

@@ -4,6 +4,7 @@
 #include "engine/TIdIRC.h"
 #include "text/Cp1251.h"
 #include "text/QtText.h"
+#include "ui/dialogs/FailureText.h"
 #include "ui/dialogs/Prompts.h"
 
 #include <exception>
@@ -39,17 +40,17 @@ TForm4::TForm4(TIdIRC& irc, ActiveName activeName, QWidget* parent)
     : QDialog(parent), m_irc(irc), m_activeName(std::move(activeName))
 {
     setObjectName(QStringLiteral("Form4"));
-    setWindowTitle(QStringLiteral("Настройка канала"));
+    setWindowTitle(QStringLiteral("Настройки канала"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
-    sGroupBox1 = new QGroupBox(QStringLiteral("Канал и топик"), this);
+    sGroupBox1 = new QGroupBox(QStringLiteral("Канал и тема"), this);
     sLabel1 = new QLabel(QStringLiteral("Канал"), sGroupBox1);
     QFont bold = sLabel1->font();
     bold.setBold(true);
     sLabel1->setFont(bold);
     sLabel1->setTextFormat(Qt::PlainText);
-    sLabel2 = new QLabel(QStringLiteral("Топик"), sGroupBox1);
-    sEdit1 = new QLineEdit(QStringLiteral("Топик"), sGroupBox1);
+    sLabel2 = new QLabel(QStringLiteral("Тема"), sGroupBox1);
+    sEdit1 = new QLineEdit(QStringLiteral("Тема"), sGroupBox1);
     auto* g1 = new QGridLayout(sGroupBox1);
     g1->addWidget(sLabel1, 0, 0, 1, 2);
     g1->addWidget(sLabel2, 1, 0);
@@ -82,7 +83,7 @@ TForm4::TForm4(TIdIRC& irc, ActiveName activeName, QWidget* parent)
     sCheckBox3 = new QCheckBox(QStringLiteral("Секретный"), sGroupBox3);
     sCheckBox4 = new QCheckBox(QStringLiteral("Модерируемый"), sGroupBox3);
     sCheckBox5 = new QCheckBox(QStringLiteral("Без цветов ANSI"), sGroupBox3);
-    sCheckBox6 = new QCheckBox(QStringLiteral("Зарегестрированный канал"), sGroupBox3);
+    sCheckBox6 = new QCheckBox(QStringLiteral("Зарегистрированный канал"), sGroupBox3);
     // Services set and clear "r"; the box shows what the server said and cannot be changed by hand.
     sCheckBox6->setEnabled(false);
     auto* g3 = new QGridLayout(sGroupBox3);
@@ -141,7 +142,7 @@ template <class Body> void TForm4::handler(Body&& body)
     try {
         body();
     } catch (const std::exception& e) {
-        ShowError(e.what(), this);
+        ShowError(failureText(e), this);
     }
 }
 

@@ -41,7 +41,7 @@ public:
     QGroupBox* sGroupBox2;  // bans
     QGroupBox* sGroupBox3;  // modes
     QLabel* sLabel1;        // the channel's name
-    QLabel* sLabel2;        // "Топик"
+    QLabel* sLabel2;        // "Тема"
     QLineEdit* sEdit1;      // the topic
     QListWidget* sListBox1; // the ban masks
     QLineEdit* sEdit2;      // the mask being edited

@@ -40,6 +40,12 @@ std::optional<QFont> systemFontDialog(const QFont& initial, QWidget* parent)
     return picked;
 }
 
+// The skin a row of the list stands for.
+QString skinOf(const QListWidgetItem* item)
+{
+    return item->data(Qt::UserRole).toString();
+}
+
 } // namespace
 
 NotifyMode readStoredNotifyMode(const QSettings& store)
@@ -61,7 +67,7 @@ TForm5::TForm5(SkinManager& skins, ChosenFont& chosenFont, QWidget* parent)
 
     sListBox1 = new QListWidget(this);
     sListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
-    sCheckBox1 = new QCheckBox(QStringLiteral("Улучшеное качество"), this);
+    sCheckBox1 = new QCheckBox(QStringLiteral("Улучшенное качество"), this);
     sCheckBox1->setChecked(true);
     sButton1 = new QPushButton(QStringLiteral("Применить"), this);
     sButton1->setDefault(true);
@@ -124,7 +130,12 @@ void TForm5::FormShow()
 
     m_filling = true;
     sListBox1->clear();
-    sListBox1->addItems(m_skins.skinNames());
+    // Each row keeps the skin's name, which the settings store; the built-in skin's row reads in Russian.
+    for (const QString& name : m_skins.skinNames()) {
+        auto* item = new QListWidgetItem(
+            name == SkinManager::kBuiltInName ? QStringLiteral("MetroUI (встроенный)") : name, sListBox1);
+        item->setData(Qt::UserRole, name);
+    }
     if (skin.isEmpty())
         sCheckBox1->setChecked(true);
     // A stored skin that is no longer there was replaced by the built-in one at start: its row is selected,
@@ -132,10 +143,10 @@ void TForm5::FormShow()
     const QString wanted = skin.isEmpty() ? SkinManager::kBuiltInName : skin;
     int row = -1;
     for (int i = 0; i < sListBox1->count() && row < 0; ++i)
-        if (sListBox1->item(i)->text().compare(wanted, Qt::CaseInsensitive) == 0)
+        if (skinOf(sListBox1->item(i)).compare(wanted, Qt::CaseInsensitive) == 0)
             row = i;
     for (int i = 0; i < sListBox1->count() && row < 0; ++i)
-        if (sListBox1->item(i)->text().compare(m_skins.skinName(), Qt::CaseInsensitive) == 0)
+        if (skinOf(sListBox1->item(i)).compare(m_skins.skinName(), Qt::CaseInsensitive) == 0)
             row = i;
     sListBox1->setCurrentRow(row);
     m_filling = false;
@@ -157,7 +168,7 @@ void TForm5::FormShow()
 void TForm5::sListBox1Click()
 {
     if (const QListWidgetItem* item = sListBox1->currentItem())
-        m_skins.setSkinName(item->text());
+        m_skins.setSkinName(skinOf(item));
 }
 
 void TForm5::sCheckBox1Change()
@@ -182,7 +193,7 @@ void TForm5::sButton1Click()
 {
     QSettings s = openStore();
     if (const QListWidgetItem* item = sListBox1->currentItem())
-        s.setValue(QStringLiteral("Skin"), item->text());
+        s.setValue(QStringLiteral("Skin"), skinOf(item));
     s.setValue(QStringLiteral("sk"), sCheckBox1->isChecked() ? QStringLiteral("-1") : QStringLiteral("0"));
     s.setValue(kNotifyKey, kNotifyWords[std::clamp(notifyBox->currentIndex(), 0, 2)]);
     s.setValue(QStringLiteral("HighlightWords"), sEdit1->text().trimmed());

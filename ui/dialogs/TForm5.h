@@ -30,7 +30,7 @@ enum class NotifyMode
 };
 NotifyMode readStoredNotifyMode(const QSettings& store);
 
-// The appearance dialog "Внешний вид". A click on a skin row and every change of "Улучшеное качество" are
+// The appearance dialog "Внешний вид". A click on a skin row and every change of "Улучшенное качество" are
 // previewed at once through the skin engine; "Применить" stores the skin and the switch and closes; closing by
 // any means re-applies what is stored, which undoes an unsaved preview. "Шрифт" replaces the chosen font of the
 // main window (held by reference, not owned) for the text views created afterwards. The highlight words and the two
@@ -48,7 +48,7 @@ public:
     TForm5(SkinManager& skins, ChosenFont& chosenFont, QWidget* parent = nullptr);
 
     QListWidget* sListBox1; // the skins
-    QCheckBox* sCheckBox1;  // "Улучшеное качество"
+    QCheckBox* sCheckBox1;  // "Улучшенное качество"
     QPushButton* sButton1;  // "Применить"
     QPushButton* sButton2;  // "Шрифт"
     QLineEdit* sEdit1;      // "Подсвечивать слова": "HighlightWords", blank- or comma-separated

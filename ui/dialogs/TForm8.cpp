@@ -13,11 +13,11 @@
 
 namespace morva {
 
-TForm8::TForm8(IgnoreList& ignore, QWidget* parent) : ListDialog(QStringLiteral("Игнор Лист"), parent), m_ignore(ignore)
+TForm8::TForm8(IgnoreList& ignore, QWidget* parent) : ListDialog(QStringLiteral("Игнор-лист"), parent), m_ignore(ignore)
 {
     setObjectName(QStringLiteral("Form8"));
     const std::vector<QPushButton*> b =
-        build({}, {QStringLiteral("Добавить"), QStringLiteral("Удалить"), QStringLiteral("Править")});
+        build({}, {QStringLiteral("Добавить"), QStringLiteral("Удалить"), QStringLiteral("Редактировать")});
     sListBox1 = m_list;
     sButton1 = b[0];
     sButton2 = b[1];
@@ -84,7 +84,7 @@ void TForm8::sButton3Click()
     const int row = selectedRow();
     if (row < 0)
         return;
-    const auto mask = InputBox(std::string("Изменить"), std::string("Введите маску"),
+    const auto mask = InputBox(std::string("Редактирование"), std::string("Введите маску"),
                                text::fromQString(sListBox1->item(row)->text()), this);
     // The prompt ran the event loop: the row may have gone meanwhile.
     if (mask && !mask->empty() && row < sListBox1->count())

@@ -10,7 +10,7 @@ namespace morva {
 
 class IgnoreList;
 
-// "Игнор Лист": a copy of the ignore list in a list box, with "Добавить", "Удалить" and "Править". The rows are
+// "Игнор-лист": a copy of the ignore list in a list box, with "Добавить", "Удалить" and "Редактировать". The rows are
 // edited in the box only; whenever the dialog closes, by whatever means, the ignore list becomes the box's rows.
 // The ignore list belongs to the main window and outlives the dialog. UI thread only.
 class TForm8 : public ListDialog
@@ -23,7 +23,7 @@ public:
     QListWidget* sListBox1 = nullptr;
     QPushButton* sButton1 = nullptr; // "Добавить"
     QPushButton* sButton2 = nullptr; // "Удалить"
-    QPushButton* sButton3 = nullptr; // "Править"
+    QPushButton* sButton3 = nullptr; // "Редактировать"
 
     void FormShow();
     void FormClose();

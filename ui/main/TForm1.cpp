@@ -126,8 +126,8 @@ void TForm1::buildLayout()
     m_toolBarMenuButton = makeMenuButton(MainMenu, ToolBar1);
     tools->addWidget(m_toolBarMenuButton);
     tools->addSpacing(6);
-    ToolButton1 = addToolButton("ToolButton1", "connect", QStringLiteral("Подключится к серверу"));
-    ToolButton2 = addToolButton("ToolButton2", "disconnect", QStringLiteral("Отключится от сервера"));
+    ToolButton1 = addToolButton("ToolButton1", "connect", QStringLiteral("Подключиться к серверу"));
+    ToolButton2 = addToolButton("ToolButton2", "disconnect", QStringLiteral("Отключиться от сервера"));
     tools->addSpacing(8);
     ToolButton3 = addToolButton("ToolButton3", "join", QStringLiteral("Войти..."));
     ToolButton4 = addToolButton("ToolButton4", "leave", QStringLiteral("Выход с текущего канала"));

@@ -331,6 +331,8 @@ private:
     // The input line's key filter (TForm1_Input.cpp).
     void wireInputLine();
     void submitLine(const std::string& line);
+    // A typed command's line to the server, or the not-connected line in the window in view.
+    void sendTyped(const std::string& line);
     // Up and Down in the input line: the window in view's history, one line older or newer.
     void walkHistory(bool older);
     // Tab in the input line.
@@ -394,6 +396,24 @@ private:
     void rawWhoisServer(const RawLine& l);
     void rawWhoisIdle(const RawLine& l);
     void rawWhoisChannels(const RawLine& l);
+    void rawWhoisOperator(const RawLine& l);
+    void rawWhowasUser(const RawLine& l);
+    void rawWhoisEnd(const RawLine& l);
+    void rawWhoisAccount(const RawLine& l);
+    void rawWhoisActually(const RawLine& l);
+    void rawWhoisSecure(const RawLine& l);
+    void rawWhoisCertificate(const RawLine& l);
+    void rawAway(const RawLine& l);
+    void rawUnaway(const RawLine& l);
+    void rawNowAway(const RawLine& l);
+    void rawInviting(const RawLine& l);
+    void rawInvite(const RawLine& l);
+    void rawNoTopic(const RawLine& l);
+    void rawTopicSetBy(const RawLine& l);
+    // The window in view, or the system window while there is none.
+    std::string whereTheUserLooks() const;
+    // "^B<nick>^B" + words + value where the user looks, nick being the reply's parameter after our own nick.
+    void showAboutUser(const RawLine& l, std::string_view words, std::string_view value);
     void rawListStart(const RawLine& l);
     void rawListItem(const RawLine& l);
     void rawChannelModes(const RawLine& l);
@@ -453,6 +473,7 @@ private:
     IgnoreList m_ignore;
     ChannelSettingsLink* m_channelSettings = nullptr;
     std::string m_modesTakenFor;        // the channel whose mode reply the settings dialog just took
+    std::string m_topicTakenFor;        // the channel whose topic reply the settings dialog just took
     std::vector<std::string> m_leaving; // channels parted whose PART the server has not echoed yet
     std::string m_stamp;
     std::string m_popupText;            // what ShowPopUp strips the codes into

@@ -3,6 +3,7 @@
 #include "text/Cp1251.h"
 #include "text/QtText.h"
 #include "text/TextUtil.h"
+#include "ui/dialogs/FailureText.h"
 #include "ui/dialogs/Prompts.h"
 #include "ui/main/EventText.h"
 #ifdef MORVA_HAVE_DBUS
@@ -127,9 +128,9 @@ void TForm1::runCommand(const std::function<void()>& body)
     try {
         body();
     } catch (const std::exception& e) {
-        ShowError(e.what(), this);
+        ShowError(failureText(e), this);
     } catch (...) {
-        ShowError("Unknown error", this);
+        ShowError("Неизвестная ошибка", this);
     }
 }
 
@@ -174,7 +175,7 @@ void TForm1::buildMenus()
         item(control, QString::fromLatin1(mode), writeMode(mode));
     item(control, QStringLiteral("+b"), banByNick);
     item(control, QStringLiteral("Кикнуть"), kick);
-    item(control, QStringLiteral("Игнор лист"), [this] { openModal(Form8); });
+    item(control, QStringLiteral("Игнор-лист"), [this] { openModal(Form8); });
     QMenu* settings = MainMenu->addMenu(QStringLiteral("Настройки"));
     item(settings, QStringLiteral("Настройки"), [this] { openModal(Form3); });
     item(settings, QStringLiteral("Внешний вид"), [this] {
@@ -199,21 +200,21 @@ void TForm1::buildMenus()
     ActionsMenu = NickMenu->addMenu(QStringLiteral("Действия"));
     NickMenu->addSeparator();
     QMenu* modes = NickMenu->addMenu(QStringLiteral("Управление"));
-    item(modes, QStringLiteral("(+q)Owner"), writeMode("+q"));
-    item(modes, QStringLiteral("(-q)DeOwner"), writeMode("-q"));
+    item(modes, QStringLiteral("(+q) Владелец"), writeMode("+q"));
+    item(modes, QStringLiteral("(-q) Снять владельца"), writeMode("-q"));
     // The one mode item that goes through the engine, and so the one whose line the system window shows.
-    item(modes, QStringLiteral("(+a)Protect"), [this] {
+    item(modes, QStringLiteral("(+a) Защита"), [this] {
         onSelectedUser(
             [this](const std::string& channel, const std::string& nick) { IdIRC1.SendMode(channel, "+a", nick); });
     });
-    item(modes, QStringLiteral("(-a)DeProtect"), writeMode("-a"));
+    item(modes, QStringLiteral("(-a) Снять защиту"), writeMode("-a"));
     modes->addSeparator();
-    item(modes, QStringLiteral("(+o)Operator"), writeMode("+o"));
-    item(modes, QStringLiteral("(-o)DeOperator"), writeMode("-o"));
-    item(modes, QStringLiteral("(+h)Halfop"), writeMode("+h"));
-    item(modes, QStringLiteral("(-h)DeHalfop"), writeMode("-h"));
-    item(modes, QStringLiteral("(+v)Voice"), writeMode("+v"));
-    item(modes, QStringLiteral("(-v)DeVoice"), writeMode("-v"));
+    item(modes, QStringLiteral("(+o) Оператор"), writeMode("+o"));
+    item(modes, QStringLiteral("(-o) Снять оператора"), writeMode("-o"));
+    item(modes, QStringLiteral("(+h) Полуоператор"), writeMode("+h"));
+    item(modes, QStringLiteral("(-h) Снять полуоператора"), writeMode("-h"));
+    item(modes, QStringLiteral("(+v) Голос"), writeMode("+v"));
+    item(modes, QStringLiteral("(-v) Снять голос"), writeMode("-v"));
     NickMenu->addSeparator();
     QMenu* kicks = NickMenu->addMenu(QStringLiteral("Кикнуть"));
     item(kicks, QStringLiteral("Кикнуть"), kick);

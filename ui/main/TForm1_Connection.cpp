@@ -4,6 +4,7 @@
 #include "text/Cp1251.h"
 #include "text/QtText.h"
 #include "text/TextUtil.h"
+#include "ui/dialogs/FailureText.h"
 #include "ui/main/EventText.h"
 #include "ui/main/NickList.h"
 #include "ui/main/RawLine.h"
@@ -34,8 +35,7 @@ namespace {
 // The texts of this file, built once.
 struct ConnectionWords
 {
-    std::string connectFailed = std::string("\x03"
-                                            "4\x02Ошибка подключения!");
+    std::string connectFailed = std::string("Ошибка подключения: ");
     std::string linkLost = std::string("Соединение с сервером потеряно: ");
     std::string reconnectIn = std::string("Переподключение через ");
     std::string seconds = std::string(" с...");
@@ -66,6 +66,15 @@ constexpr std::string_view kAlert = "\x03 \x03"
 // Dark blue, as every server reply line.
 constexpr std::string_view kReply = "\x03 \x03"
                                     "02";
+
+// The reason of a failure in the user's words, on one line (a socket error comes in two).
+std::string oneLine(std::string_view engineText)
+{
+    std::string reason = failureText(engineText);
+    std::replace(reason.begin(), reason.end(), '\r', ' ');
+    reason.erase(std::remove(reason.begin(), reason.end(), '\n'), reason.end());
+    return reason;
+}
 
 // Why a certificate was refused, as the user reads it (UTF-8).
 QString problemText(const tls::PeerCertificate& c)
@@ -217,10 +226,16 @@ bool TForm1::connectToServer()
         m_refusalDeclined = true;
         m_stsPort = 0;
         return false;
+    } catch (const std::exception& e) {
+        m_connecting = false;
+        m_stsPort = 0;
+        showIn(words().system, cat({kHead, timeStamp(), kAlert, connectionWords().connectFailed, oneLine(e.what())}));
+        return false;
     } catch (...) {
         m_connecting = false;
         m_stsPort = 0;
-        showIn(words().system, connectionWords().connectFailed);
+        showIn(words().system,
+               cat({kHead, timeStamp(), kAlert, connectionWords().connectFailed, oneLine("Unknown error")}));
         return false;
     }
     m_connecting = false;
@@ -292,11 +307,7 @@ void TForm1::IdIRC1Note(TIdIRC* /*Sender*/, TIdIRCNote ANote, const std::string&
             return;
         case TIdIRCNote::LinkLost: break;
         }
-        // The reason may be a socket error's two lines ("Socket Error # n", its description): one line here.
-        std::string reason = AText;
-        std::replace(reason.begin(), reason.end(), '\r', ' ');
-        reason.erase(std::remove(reason.begin(), reason.end(), '\n'), reason.end());
-        showIn(words().system, cat({kHead, timeStamp(), kAlert, w.linkLost, reason}));
+        showIn(words().system, cat({kHead, timeStamp(), kAlert, w.linkLost, oneLine(AText)}));
         // The members listed are no longer known to be there; the windows themselves stay for the reconnect.
         for (int page = 1; page < sPageControl1->count(); ++page) {
             const int view = viewOfPage(page);

@@ -360,8 +360,8 @@ void TForm1::IdIRC1Raw(TIdIRC* /*Sender*/, TIdIRCUser* AUser, const std::string&
         std::string_view command;
         Branch branch;
     };
-    // The commands this window shows, compared exactly; everything else (the whois operator line 313, the ends of
-    // lists) is left to the engine alone.
+    // The commands this window shows, compared exactly; everything else (the ends of the lists other than the
+    // whois) is left to the engine alone.
     // clang-format off
     static constexpr Row kRows[] = {
         {"PRIVMSG", &TForm1::rawPrivmsg},    // :nick!ident@host PRIVMSG <target> :<text>
@@ -383,6 +383,20 @@ void TForm1::IdIRC1Raw(TIdIRC* /*Sender*/, TIdIRCUser* AUser, const std::string&
         {"312",     &TForm1::rawWhoisServer},// :server 312 <me> <nick> <server> :<server info>
         {"317",     &TForm1::rawWhoisIdle},  // :server 317 <me> <nick> <seconds> <signon> :seconds idle, signon time
         {"319",     &TForm1::rawWhoisChannels}, // :server 319 <me> <nick> :<channels>
+        {"313",     &TForm1::rawWhoisOperator},  // :server 313 <me> <nick> :is an IRC operator
+        {"314",     &TForm1::rawWhowasUser},     // :server 314 <me> <nick> <ident> <host> * :<real name>
+        {"318",     &TForm1::rawWhoisEnd},       // :server 318 <me> <nick> :End of WHOIS list
+        {"330",     &TForm1::rawWhoisAccount},   // :server 330 <me> <nick> <account> :is logged in as
+        {"338",     &TForm1::rawWhoisActually},  // :server 338 <me> <nick> [<user@host>] <ip> :actually using host
+        {"671",     &TForm1::rawWhoisSecure},    // :server 671 <me> <nick> :is using a secure connection
+        {"276",     &TForm1::rawWhoisCertificate}, // :server 276 <me> <nick> :has client certificate fingerprint <fp>
+        {"301",     &TForm1::rawAway},           // :server 301 <me> <nick> :<away message>
+        {"305",     &TForm1::rawUnaway},         // :server 305 <me> :You are no longer marked as being away
+        {"306",     &TForm1::rawNowAway},        // :server 306 <me> :You have been marked as being away
+        {"341",     &TForm1::rawInviting},       // :server 341 <me> <nick> <channel>
+        {"INVITE",  &TForm1::rawInvite},         // :nick!ident@host INVITE <me> :<channel>
+        {"331",     &TForm1::rawNoTopic},        // :server 331 <me> <channel> :No topic is set
+        {"333",     &TForm1::rawTopicSetBy},     // :server 333 <me> <channel> <setter> <time>
         {"321",     &TForm1::rawListStart},  // :server 321 <me> Channel :Users  Name
         {"322",     &TForm1::rawListItem},   // :server 322 <me> <channel> <users> :<topic>
         {"324",     &TForm1::rawChannelModes}, // :server 324 <me> <channel> +<modes> [<params>]
@@ -502,8 +516,12 @@ void TForm1::rawTopicReply(const RawLine& l)
 {
     const std::string topic(afterOrAll(l.content, ':'));
     const std::string channel = text::upper(text::trim(afterOrAll(beforeOrEmpty(l.content, ':'), ' ')));
-    if (channelSettingsShowing() && m_channelSettings->topicLoaded(channel, topic))
+    // Who set the topic follows; it goes where the topic went.
+    m_topicTakenFor.clear();
+    if (channelSettingsShowing() && m_channelSettings->topicLoaded(channel, topic)) {
+        m_topicTakenFor = channel;
         return;
+    }
     showIn(channel, cat({kHead, timeStamp(),
                          "\x03 \x03"
                          "3",

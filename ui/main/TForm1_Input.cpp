@@ -426,6 +426,15 @@ std::size_t TForm1::sayTo(const std::string& window, const std::string& party, c
     return pieces.size();
 }
 
+void TForm1::sendTyped(const std::string& line)
+{
+    // The engine drops what it cannot send without a word; a typed command says so where it was typed.
+    if (!IdIRC1.Connected())
+        sayInView(notConnected());
+    else
+        IdIRC1.SendRaw(line);
+}
+
 void TForm1::submitLine(const std::string& line)
 {
     const std::string active = activeWindowName();
@@ -465,10 +474,10 @@ void TForm1::submitLine(const std::string& line)
         // "/part", "/me" and "/msg" have always come before the aliases.
     } else if (m_aliases.IsAlias(word)) {
         // An alias comes before the other commands of the program: a user's own "/join" stays his.
-        IdIRC1.SendRaw(AliasList::ExpandAlias(m_aliases.GetAliasBody(word), command));
+        sendTyped(AliasList::ExpandAlias(m_aliases.GetAliasBody(word), command));
     } else if (runInputCommand(word, args, blank != std::string::npos)) {
     } else {
-        IdIRC1.SendRaw(command);
+        sendTyped(command);
     }
 }
 
@@ -496,6 +505,8 @@ bool TForm1::runInputCommand(const std::string& word, const std::string& args, b
         const std::string window = text::upper(channel);
         if (m_registry.IndexOf(window, WindowRegistry::Kind::View) >= 0) {
             leaveWindow(window, reason, channel);
+        } else if (!IdIRC1.Connected()) {
+            sayInView(notConnected());
         } else {
             IdIRC1.SendPart(channel, reason);
             setLeaving(window, true);
@@ -517,6 +528,10 @@ bool TForm1::runInputCommand(const std::string& word, const std::string& args, b
         }
         if (!IdIRC1.Rules().isChannel(channel))
             channel.insert(0, 1, '#');
+        if (!IdIRC1.Connected()) {
+            sayInView(notConnected());
+            return true;
+        }
         setLeaving(text::upper(channel), false);
         IdIRC1.SendJoin(channel, key);
     } else if (word == "query") {
@@ -539,7 +554,7 @@ bool TForm1::runInputCommand(const std::string& word, const std::string& args, b
         if (nick.empty())
             say(usage().nick);
         else
-            IdIRC1.SendRaw("NICK " + nick);
+            sendTyped("NICK " + nick);
     } else if (word == "topic") {
         // "/topic [#chan] [text]": in a channel window that channel unless another is named; no text asks for the
         // topic.
@@ -551,6 +566,8 @@ bool TForm1::runInputCommand(const std::string& word, const std::string& args, b
             channel = active;
         if (channel.empty())
             say(usage().topic);
+        else if (!IdIRC1.Connected())
+            sayInView(notConnected());
         else if (topic.empty())
             IdIRC1.SendRaw("TOPIC " + channel);
         else
@@ -561,10 +578,10 @@ bool TForm1::runInputCommand(const std::string& word, const std::string& args, b
         if (rest.empty())
             say(usage().whois);
         else
-            IdIRC1.SendRaw("WHOIS " + rest);
+            sendTyped("WHOIS " + rest);
     } else if (word == "away") {
         // Without a text: back again.
-        IdIRC1.SendRaw(rest.empty() ? std::string("AWAY") : "AWAY :" + rest);
+        sendTyped(rest.empty() ? std::string("AWAY") : "AWAY :" + rest);
     } else if (word == "notice") {
         const auto [target, message] = firstWord(rest);
         if (target.empty() || message.empty()) {

@@ -1,15 +1,22 @@
-// The main window's view of the numeric server replies: the welcome block, whois, the administrative lines, and
-// the replies that feed the channel list and the channel settings dialog.
+// The main window's view of the numeric server replies: the welcome block, whois, away and invitations, who set a
+// topic, the administrative lines, and the replies that feed the channel list and the channel settings dialog.
 #include "text/Cp1251.h"
+#include "text/QtText.h"
 #include "text/TextUtil.h"
+#include "text/Unicode.h"
 #include "ui/dialogs/TForm9.h"
 #include "ui/main/EventText.h"
+#include "ui/main/NickPrefix.h"
 #include "ui/main/RawLine.h"
 #include "ui/main/TForm1.h"
 
+#include <charconv>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <QDateTime>
 
 namespace morva {
 
@@ -21,24 +28,95 @@ using events::kPlain;
 
 namespace {
 
-// The words of the whois lines, built once.
+// The words of the whois lines and of the other replies about users, built once.
 struct WhoisWords
 {
-    std::string is;       // "^B является "
-    std::string realName; // "^B реальное имя: "
-    std::string channels; // "^B каналы: "
-    std::string server;   // "^B сервер: "
-    std::string idle;     // "^B время простоя: "
-    std::string seconds;  // "сек."
+    std::string is = "\x02 является ";
+    std::string realName = "\x02 реальное имя: ";
+    std::string channels = "\x02 каналы: ";
+    std::string server = "\x02 сервер: ";
+    std::string idle = "\x02 время простоя: ";
+    std::string signedOn = ", в сети с ";
+    std::string operatorLine = "\x02 — оператор IRC";
+    std::string was = "\x02 был ";
+    std::string wasRealName = ", реальное имя: ";
+    std::string end = "Конец сведений о \x02";
+    std::string account = "\x02 учётная запись: ";
+    std::string actually = "\x02 настоящий адрес: ";
+    std::string secure = "\x02 использует защищённое соединение";
+    std::string certificate = "\x02 отпечаток сертификата: ";
+    std::string away = "\x02 отсутствует: ";
+    std::string back = "Вы больше не отмечены как отсутствующий";
+    std::string gone = "Вы отмечены как отсутствующий";
+    std::string noTopic = "Тема канала не установлена";
+    std::string topicBy = "Тему установил ";
+    std::string invited = "\x02 приглашён на канал ";
+    std::string invitesYou = "\x02 приглашает вас на канал ";
+    std::string invitedOther = "\x02 пригласил ";
+    std::string toChannel = " на канал ";
 };
 
 const WhoisWords& whoisWords()
 {
-    static const WhoisWords w{
-        std::string("\x02 является "), std::string("\x02 реальное имя: "),  std::string("\x02 каналы: "),
-        std::string("\x02 сервер: "),  std::string("\x02 время простоя: "), std::string("сек."),
-    };
+    static const WhoisWords w;
     return w;
+}
+
+// A count of seconds, minutes... with the noun in the form Russian wants after that number.
+std::string counted(long long n, const char* one, const char* few, const char* many)
+{
+    const long long lastTwo = n % 100;
+    const long long last = n % 10;
+    const char* noun = (lastTwo >= 11 && lastTwo <= 14) ? many
+                       : last == 1                      ? one
+                       : (last >= 2 && last <= 4)       ? few
+                                                        : many;
+    return std::to_string(n) + " " + noun;
+}
+
+// "1 день 2 часа 5 минут 42 секунды": the parts that are not zero, the seconds when all are.
+std::string durationWords(long long seconds)
+{
+    const long long days = seconds / 86400;
+    const long long hours = seconds / 3600 % 24;
+    const long long minutes = seconds / 60 % 60;
+    const long long rest = seconds % 60;
+    std::string out;
+    const auto add = [&](long long n, const char* one, const char* few, const char* many) {
+        if (n == 0)
+            return;
+        if (!out.empty())
+            out += ' ';
+        out += counted(n, one, few, many);
+    };
+    add(days, "день", "дня", "дней");
+    add(hours, "час", "часа", "часов");
+    add(minutes, "минута", "минуты", "минут");
+    add(rest, "секунда", "секунды", "секунд");
+    return out.empty() ? counted(0, "секунда", "секунды", "секунд") : out;
+}
+
+// A number of seconds written as the server sends it (digits only).
+std::optional<long long> secondsIn(std::string_view s)
+{
+    long long v = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || end != s.data() + s.size() || v < 0)
+        return std::nullopt;
+    return v;
+}
+
+// A moment given in seconds since 1970, in local time as the lines show dates.
+std::string dateOf(long long secondsSince1970)
+{
+    return text::fromQString(
+        QDateTime::fromSecsSinceEpoch(secondsSince1970).toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")));
+}
+
+// The nick part of "nick!user@host" (a setter as most servers name it); all of it when it names no address.
+std::string_view nickOf(std::string_view mask)
+{
+    return mask.substr(0, mask.find('!'));
 }
 
 // After the time stamp: plain, then dark blue, the colour of every server reply line.
@@ -168,7 +246,7 @@ void TForm1::rawWelcome(const RawLine& l)
 // :server 311 <me> <nick> <ident> <host> * :<real name>
 void TForm1::rawWhoisUser(const RawLine& l)
 {
-    const std::string window = activeWindowName();
+    const std::string window = whereTheUserLooks();
     const std::string_view nick = replyWord(l.content, 2);
     showIn(window, cat({kHead, timeStamp(), kReply, "\x02", nick, whoisWords().is, nick, "!", replyWord(l.content, 3),
                         "@", replyWord(l.content, 4)}));
@@ -179,23 +257,190 @@ void TForm1::rawWhoisUser(const RawLine& l)
 void TForm1::rawWhoisServer(const RawLine& l)
 {
     const std::string_view nick = replyWord(l.content, 2);
-    showIn(activeWindowName(),
+    showIn(whereTheUserLooks(),
            cat({kHead, timeStamp(), kReply, "\x02", nick, whoisWords().server, replyWord(l.content, 3)}));
 }
 
-// :server 317 <me> <nick> <seconds> <signon> :seconds idle, signon time
+// :server 317 <me> <nick> <seconds> [<signon>] :seconds idle, signon time. The idle time in words, the sign-on
+// time as a date; a value that is no number is shown as it came.
 void TForm1::rawWhoisIdle(const RawLine& l)
 {
-    const std::string_view nick = replyWord(l.content, 2);
-    showIn(activeWindowName(), cat({kHead, timeStamp(), kReply, "\x02", nick, whoisWords().idle,
-                                    replyWord(l.content, 3), whoisWords().seconds}));
+    const ReplyParams p = replyParams(l.content);
+    const auto at = [&](std::size_t i) { return i < p.middle.size() ? p.middle[i] : std::string_view(); };
+    const WhoisWords& w = whoisWords();
+    const auto idle = secondsIn(at(1));
+    std::string text = cat({"\x02", at(0), w.idle, idle ? durationWords(*idle) : std::string(at(1))});
+    if (const auto signon = secondsIn(at(2)); signon && *signon > 0)
+        text += cat({w.signedOn, dateOf(*signon)});
+    showIn(whereTheUserLooks(), cat({kHead, timeStamp(), kReply, text}));
+}
+
+// :server 313 <me> <nick> :is an IRC operator
+void TForm1::rawWhoisOperator(const RawLine& l)
+{
+    showAboutUser(l, whoisWords().operatorLine, {});
+}
+
+// :server 314 <me> <nick> <ident> <host> * :<real name>, a user who was here under that nick
+void TForm1::rawWhowasUser(const RawLine& l)
+{
+    const ReplyParams p = replyParams(l.content);
+    const auto at = [&](std::size_t i) { return i < p.middle.size() ? p.middle[i] : std::string_view(); };
+    const WhoisWords& w = whoisWords();
+    showIn(whereTheUserLooks(), cat({kHead, timeStamp(), kReply, "\x02", at(0), w.was, at(0), "!", at(1), "@", at(2),
+                                     w.wasRealName, p.trailing}));
+}
+
+// :server 318 <me> <nick> :End of WHOIS list
+void TForm1::rawWhoisEnd(const RawLine& l)
+{
+    const ReplyParams p = replyParams(l.content);
+    showIn(whereTheUserLooks(),
+           cat({kHead, timeStamp(), kReply, whoisWords().end, p.middle.empty() ? "" : p.middle[0], "\x02"}));
+}
+
+// :server 330 <me> <nick> <account> :is logged in as
+void TForm1::rawWhoisAccount(const RawLine& l)
+{
+    const ReplyParams p = replyParams(l.content);
+    showAboutUser(l, whoisWords().account, p.middle.size() > 1 ? p.middle[1] : std::string_view());
+}
+
+// :server 338 <me> <nick> [<user@host>] <ip> :actually using host (the servers differ in what comes before the
+// text): every word after the nick.
+void TForm1::rawWhoisActually(const RawLine& l)
+{
+    ReplyParams p = replyParams(l.content);
+    if (!p.middle.empty())
+        p.middle.erase(p.middle.begin());
+    showAboutUser(l, whoisWords().actually, joined(p.middle));
+}
+
+// :server 671 <me> <nick> :is using a secure connection
+void TForm1::rawWhoisSecure(const RawLine& l)
+{
+    showAboutUser(l, whoisWords().secure, {});
+}
+
+// :server 276 <me> <nick> :has client certificate fingerprint <fingerprint>. The fingerprint is the text's last
+// word.
+void TForm1::rawWhoisCertificate(const RawLine& l)
+{
+    const std::string_view text = replyParams(l.content).trailing;
+    const std::size_t blank = text.rfind(' ');
+    showAboutUser(l, whoisWords().certificate, blank == std::string_view::npos ? text : text.substr(blank + 1));
+}
+
+// :server 301 <me> <nick> :<away message>, the answer to a message or a whois for a user who is away
+void TForm1::rawAway(const RawLine& l)
+{
+    showAboutUser(l, whoisWords().away, replyParams(l.content).trailing);
+}
+
+// :server 305 <me> :You are no longer marked as being away
+void TForm1::rawUnaway(const RawLine& /*l*/)
+{
+    showIn(whereTheUserLooks(), cat({kHead, timeStamp(), kReply, whoisWords().back}));
+}
+
+// :server 306 <me> :You have been marked as being away
+void TForm1::rawNowAway(const RawLine& /*l*/)
+{
+    showIn(whereTheUserLooks(), cat({kHead, timeStamp(), kReply, whoisWords().gone}));
+}
+
+// :server 341 <me> <nick> <channel>: our invitation went out
+void TForm1::rawInviting(const RawLine& l)
+{
+    const ReplyParams p = replyParams(l.content);
+    const auto at = [&](std::size_t i) { return i < p.middle.size() ? p.middle[i] : std::string_view(); };
+    // Some servers send the channel as the trailing parameter.
+    const std::string_view channel = at(1).empty() ? p.trailing : at(1);
+    showIn(whereTheUserLooks(), cat({kHead, timeStamp(), kReply, "\x02", at(0), whoisWords().invited, channel}));
+}
+
+// :nick!ident@host INVITE <me> :<channel>, shown where the user looks; and, where the server tells of the
+// invitations of others, :nick!ident@host INVITE <other> <channel> in the channel's window when it is open.
+void TForm1::rawInvite(const RawLine& l)
+{
+    std::string_view rest = text::trim(l.content);
+    const std::string_view target = rest.substr(0, rest.find(' '));
+    rest = text::trim(rest.substr(target.size()));
+    if (!rest.empty() && rest.front() == ':')
+        rest.remove_prefix(1);
+    const std::string_view channel = rest.substr(0, rest.find(' '));
+    if (target.empty() || channel.empty())
+        return;
+    const WhoisWords& w = whoisWords();
+    const std::string_view invite = "\x03 \x03"
+                                    "03\x02";
+    if (text::sameNick(target, IdIRC1.Nick(), NickCaseMapping())) {
+        showIn(whereTheUserLooks(), cat({kHead, timeStamp(), invite, l.nick, w.invitesYou, channel}),
+               TabActivity::Level::Mention);
+        return;
+    }
+    const std::string window = text::upper(channel);
+    if (m_registry.IndexOf(window, WindowRegistry::Kind::View) >= 0)
+        showIn(window, cat({kHead, timeStamp(), invite, l.nick, w.invitedOther, target, w.toChannel, channel}),
+               TabActivity::Level::Event);
+}
+
+// :server 331 <me> <channel> :No topic is set. The settings dialog waiting for the topic takes it as empty.
+void TForm1::rawNoTopic(const RawLine& l)
+{
+    const ReplyParams p = replyParams(l.content);
+    if (p.middle.empty())
+        return;
+    const std::string channel = text::upper(p.middle[0]);
+    if (channelSettingsShowing() && m_channelSettings->topicLoaded(channel, std::string()))
+        return;
+    showIn(channel, cat({kHead, timeStamp(),
+                         "\x03 \x03"
+                         "3",
+                         whoisWords().noTopic, "\x03"}));
+}
+
+// :server 333 <me> <channel> <setter> <time>, after the topic reply: who set the topic and when. Dropped when the
+// settings dialog took that topic.
+void TForm1::rawTopicSetBy(const RawLine& l)
+{
+    const ReplyParams p = replyParams(l.content);
+    const auto at = [&](std::size_t i) { return i < p.middle.size() ? p.middle[i] : std::string_view(); };
+    // The time may come as the trailing parameter.
+    const std::string_view when = at(2).empty() ? p.trailing : at(2);
+    if (at(0).empty())
+        return;
+    const std::string channel = text::upper(at(0));
+    if (!m_topicTakenFor.empty() && text::sameText(m_topicTakenFor, channel)) {
+        m_topicTakenFor.clear();
+        return;
+    }
+    const auto seconds = secondsIn(when);
+    showIn(channel,
+           cat({kHead, timeStamp(),
+                "\x03 \x03"
+                "3",
+                whoisWords().topicBy, nickOf(at(1)), seconds ? " " : "", seconds ? dateOf(*seconds) : "", "\x03"}));
+}
+
+std::string TForm1::whereTheUserLooks() const
+{
+    std::string window = activeWindowName();
+    return window.empty() ? events::words().system : window;
+}
+
+void TForm1::showAboutUser(const RawLine& l, std::string_view words, std::string_view value)
+{
+    const ReplyParams p = replyParams(l.content);
+    showIn(whereTheUserLooks(),
+           cat({kHead, timeStamp(), kReply, "\x02", p.middle.empty() ? "" : p.middle[0], words, value}));
 }
 
 // :server 319 <me> <nick> :<channels, each with its status prefix>
 void TForm1::rawWhoisChannels(const RawLine& l)
 {
     const std::string_view nick = replyWord(l.content, 2);
-    showIn(activeWindowName(),
+    showIn(whereTheUserLooks(),
            cat({kHead, timeStamp(), kReply, "\x02", nick, whoisWords().channels, afterOrAll(l.content, ':')}));
 }
 

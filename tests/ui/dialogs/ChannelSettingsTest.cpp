@@ -128,7 +128,7 @@ TEST_F(ChannelSettings, OpeningAsksAndFillsFromTheReplies)
          {":srv 367 me #CHAN *!*@bad.example op!o@h 1700000000", ":srv 367 me #CHAN *!*@плохой",
           ":srv 368 me #CHAN :End of channel ban list", ":srv 332 me #CHAN :Тема: канала"});
     EXPECT_EQ(opened, (Strings{"MODE #CHAN", "MODE #CHAN +b", "TOPIC #CHAN"}));
-    EXPECT_EQ(dialog->windowTitle().toStdString(), "Настройка канала");
+    EXPECT_EQ(dialog->windowTitle().toStdString(), "Настройки канала");
     EXPECT_EQ(dialog->sLabel1->text().toStdString(), "#CHAN");
     EXPECT_EQ(checked(), "nt");
     EXPECT_FALSE(dialog->sCheckBox6->isEnabled());
@@ -266,7 +266,7 @@ TEST_F(ChannelSettings, RegisteredBoxFollowsTheReplyOnly)
 TEST_F(ChannelSettings, TopicFieldStartsEmpty)
 {
     // Before any showing the field holds its initial text; a channel without a topic reply must not get it.
-    EXPECT_EQ(dialog->sEdit1->text().toStdString(), "Топик");
+    EXPECT_EQ(dialog->sEdit1->text().toStdString(), "Тема");
     open("#CHAN", {":srv 324 me #CHAN +"});
     EXPECT_TRUE(dialog->sEdit1->text().isEmpty());
     dialog->sButton5->click();
@@ -334,7 +334,7 @@ TEST_F(ChannelSettings, LostConnectionShowsNotConnected)
     dialog->sCheckBox3->click();
     dialog->sButton5->click();
     EXPECT_TRUE(dialog->isVisible()) << "the failed write ends the handler before the dialog closes";
-    EXPECT_EQ(errors, (Strings{"Not Connected", "Not Connected"}));
+    EXPECT_EQ(errors, (Strings{"Нет подключения к серверу", "Нет подключения к серверу"}));
     dialog->hide();
     // Opening without a connection fails at the first query, without waiting for a reply.
     dialog->show();

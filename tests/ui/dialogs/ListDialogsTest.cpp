@@ -94,13 +94,13 @@ const Strings kAliases = {"j~JOIN $", "w~WHOIS $"};
 
 // clang-format off
 const AliasCase kAliasCases[] = {
-    {"AddValid",          kAliases, -1, 2, "op~MODE #c +o $",  {"j~JOIN $", "w~WHOIS $", "op~MODE #c +o $"}, "Ввод|Введите алиас|алиас~команда $", nullptr},
-    {"AddCancelAddsNothing", kAliases, -1, 2, std::nullopt,   kAliases,                                     "Ввод|Введите алиас|алиас~команда $", nullptr},
-    {"AddWithSelection",  kAliases, 0,  2, "x~y",              {"j~JOIN $", "w~WHOIS $", "x~y"},             "Ввод|Введите алиас|алиас~команда $", nullptr},
-    {"AddTildeLast",      kAliases, -1, 2, "name~",            kAliases,                                     "Ввод|Введите алиас|алиас~команда $", "Алиас не соответствует указанному формату"},
-    {"AddTildeFirst",     kAliases, -1, 2, "~body",            kAliases,                                     "Ввод|Введите алиас|алиас~команда $", "Алиас не соответствует указанному формату"},
-    {"AddNoTilde",        kAliases, -1, 2, "plain",            kAliases,                                     "Ввод|Введите алиас|алиас~команда $", "Алиас не соответствует указанному формату"},
-    {"AddEmptyName",      kAliases, -1, 2, "~a~b",             {"j~JOIN $", "w~WHOIS $", "~a~b"},            "Ввод|Введите алиас|алиас~команда $", nullptr},
+    {"AddValid",          kAliases, -1, 2, "op~MODE #c +o $",  {"j~JOIN $", "w~WHOIS $", "op~MODE #c +o $"}, "Добавить|Введите алиас|алиас~команда $", nullptr},
+    {"AddCancelAddsNothing", kAliases, -1, 2, std::nullopt,   kAliases,                                     "Добавить|Введите алиас|алиас~команда $", nullptr},
+    {"AddWithSelection",  kAliases, 0,  2, "x~y",              {"j~JOIN $", "w~WHOIS $", "x~y"},             "Добавить|Введите алиас|алиас~команда $", nullptr},
+    {"AddTildeLast",      kAliases, -1, 2, "name~",            kAliases,                                     "Добавить|Введите алиас|алиас~команда $", "Алиас не соответствует указанному формату"},
+    {"AddTildeFirst",     kAliases, -1, 2, "~body",            kAliases,                                     "Добавить|Введите алиас|алиас~команда $", "Алиас не соответствует указанному формату"},
+    {"AddNoTilde",        kAliases, -1, 2, "plain",            kAliases,                                     "Добавить|Введите алиас|алиас~команда $", "Алиас не соответствует указанному формату"},
+    {"AddEmptyName",      kAliases, -1, 2, "~a~b",             {"j~JOIN $", "w~WHOIS $", "~a~b"},            "Добавить|Введите алиас|алиас~команда $", nullptr},
     {"Edit",              kAliases, 1,  1, "w~WHOIS $ $",      {"j~JOIN $", "w~WHOIS $ $"},                  "Редактирование|Введите новый алиас|w~WHOIS $", nullptr},
     {"EditCancelKeeps",   kAliases, 0,  1, std::nullopt,       kAliases,                                     "Редактирование|Введите новый алиас|j~JOIN $", nullptr},
     {"EditInvalid",       kAliases, 0,  1, "j JOIN",           kAliases,                                     "Редактирование|Введите новый алиас|j~JOIN $", "Алиас не соответствует формату"},
@@ -181,7 +181,7 @@ struct IgnoreCase
     const char* name;
     Strings before;
     int row;    // the selected row, -1 for none
-    int button; // 1 "Добавить", 2 "Удалить", 3 "Править"
+    int button; // 1 "Добавить", 2 "Удалить", 3 "Редактировать"
     std::optional<std::string> answer;
     Strings after; // the rows, and the ignore list once the dialog has closed
     const char* prompt;
@@ -205,9 +205,9 @@ const IgnoreCase kIgnoreCases[] = {
     {"AddDuplicate",      kMasks, -1, 1, "bob!*@*",     {"bob!*@*", "*!*@spam.example", "bob!*@*"},         "Добавить|Введите маску|Nick!ident@host"},
     {"Delete",            kMasks, 1,  2, std::nullopt,  {"bob!*@*"},                                          nullptr},
     {"DeleteNoSelection", kMasks, -1, 2, std::nullopt,  kMasks,                                               nullptr},
-    {"Edit",              kMasks, 0,  3, "bob!*@home",  {"bob!*@home", "*!*@spam.example"},                  "Изменить|Введите маску|bob!*@*"},
-    {"EditToEmptyKeeps",  kMasks, 1,  3, "",            kMasks,                                               "Изменить|Введите маску|*!*@spam.example"},
-    {"EditCancelKeeps",   kMasks, 1,  3, std::nullopt,  kMasks,                                               "Изменить|Введите маску|*!*@spam.example"},
+    {"Edit",              kMasks, 0,  3, "bob!*@home",  {"bob!*@home", "*!*@spam.example"},                  "Редактирование|Введите маску|bob!*@*"},
+    {"EditToEmptyKeeps",  kMasks, 1,  3, "",            kMasks,                                               "Редактирование|Введите маску|*!*@spam.example"},
+    {"EditCancelKeeps",   kMasks, 1,  3, std::nullopt,  kMasks,                                               "Редактирование|Введите маску|*!*@spam.example"},
     {"EditNoSelection",   kMasks, -1, 3, "x",           kMasks,                                               nullptr},
 };
 // clang-format on
@@ -240,10 +240,10 @@ TEST(IgnoreDialogForm, EveryWayOfClosingHandsTheRowsOver)
 {
     IgnoreList ignore;
     TForm8 form(ignore);
-    EXPECT_EQ(form.windowTitle(), QStringLiteral("Игнор Лист"));
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Игнор-лист"));
     EXPECT_EQ(form.sButton1->text(), QStringLiteral("Добавить"));
     EXPECT_EQ(form.sButton2->text(), QStringLiteral("Удалить"));
-    EXPECT_EQ(form.sButton3->text(), QStringLiteral("Править"));
+    EXPECT_EQ(form.sButton3->text(), QStringLiteral("Редактировать"));
     EXPECT_TRUE(form.windowFlags().testFlag(Qt::Tool));
     EXPECT_EQ(form.minimumSize(), form.maximumSize());
 

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -51,19 +52,25 @@ TEST(InputBox, OkReturnsTheEditedTextAndEveryOtherEndNothing)
     EXPECT_EQ(InputBox("caption", "prompt", "default"), std::optional<std::string>("")) << "OK on an empty field";
 }
 
+// The buttons speak the interface's language.
 TEST(InputBox, StartsFromTheDefaultAndShowsTheCaption)
 {
     QString seenText, seenCaption;
+    QStringList seenButtons;
     QTimer::singleShot(0, [&] {
         auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(box, nullptr);
         seenCaption = box->windowTitle();
         seenText = box->findChild<QLineEdit*>()->text();
+        for (const QPushButton* b : box->findChildren<QPushButton*>())
+            seenButtons << b->text();
         box->accept();
     });
     EXPECT_EQ(InputBox("Войти...", "p", "#chan"), "#chan");
     EXPECT_EQ(seenCaption, QStringLiteral("Войти..."));
     EXPECT_EQ(seenText, QStringLiteral("#chan"));
+    seenButtons.sort();
+    EXPECT_EQ(seenButtons, (QStringList{QStringLiteral("OK"), QStringLiteral("Отмена")}));
 }
 
 TEST(InputBox, HooksStandInForTheBoxesUntilTheyGo)
@@ -76,11 +83,11 @@ TEST(InputBox, HooksStandInForTheBoxesUntilTheyGo)
                                  [&](const std::string& text, bool error) { shown.emplace_back(text, error); }});
         EXPECT_EQ(InputBox("a", "b", "c"), "a|b|c");
         ShowMessage("info");
-        ShowError("Not Connected");
+        ShowError("Нет подключения к серверу");
     }
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[0], std::make_pair(std::string("info"), false));
-    EXPECT_EQ(shown[1], std::make_pair(std::string("Not Connected"), true));
+    EXPECT_EQ(shown[1], std::make_pair(std::string("Нет подключения к серверу"), true));
     answerNextPrompt(QStringLiteral("real"), true);
     EXPECT_EQ(InputBox("a", "b", "c"), "real");
 }

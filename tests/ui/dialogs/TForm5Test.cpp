@@ -46,7 +46,7 @@ protected:
     QString selectedSkin() const
     {
         const QListWidgetItem* item = form->sListBox1->currentItem();
-        return item && item->isSelected() ? item->text() : QStringLiteral("<none>");
+        return item && item->isSelected() ? item->data(Qt::UserRole).toString() : QStringLiteral("<none>");
     }
     // Clicks the row of that name, as the user does.
     void clickSkin(const QString& name)
@@ -68,11 +68,13 @@ TEST_F(TForm5Test, NothingStoredSelectsTheBuiltInSkinWithTheBoxChecked)
 {
     open();
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Внешний вид"));
-    EXPECT_EQ(form->sCheckBox1->text(), QStringLiteral("Улучшеное качество"));
+    EXPECT_EQ(form->sCheckBox1->text(), QStringLiteral("Улучшенное качество"));
     EXPECT_EQ(form->sButton1->text(), QStringLiteral("Применить"));
     EXPECT_EQ(form->sButton2->text(), QStringLiteral("Шрифт"));
     EXPECT_EQ(form->sListBox1->count(), 3);
     EXPECT_EQ(selectedSkin(), SkinManager::kBuiltInName);
+    // The built-in skin's row reads in Russian; its stored name stays.
+    EXPECT_EQ(form->sListBox1->currentItem()->text(), QStringLiteral("MetroUI (встроенный)"));
     EXPECT_TRUE(form->sCheckBox1->isChecked());
     EXPECT_TRUE(skins->extendedBorders());
     EXPECT_TRUE(storedKeys().isEmpty());

@@ -164,16 +164,16 @@ struct ItemCase
 // clang-format off
 const ItemCase kItems[] = {
     {"Info",        Menu::Nick, {"Информация"},                        "whois bob",              Road::Direct},
-    {"Owner",       Menu::Nick, {"Управление", "(+q)Owner"},           "MODE #CHAN +q bob",      Road::Direct},
-    {"DeOwner",     Menu::Nick, {"Управление", "(-q)DeOwner"},         "MODE #CHAN -q bob",      Road::Direct},
-    {"Protect",     Menu::Nick, {"Управление", "(+a)Protect"},         "MODE #CHAN +a bob",      Road::Engine},
-    {"DeProtect",   Menu::Nick, {"Управление", "(-a)DeProtect"},       "MODE #CHAN -a bob",      Road::Direct},
-    {"Operator",    Menu::Nick, {"Управление", "(+o)Operator"},        "MODE #CHAN +o bob",      Road::Direct},
-    {"DeOperator",  Menu::Nick, {"Управление", "(-o)DeOperator"},      "MODE #CHAN -o bob",      Road::Direct},
-    {"Halfop",      Menu::Nick, {"Управление", "(+h)Halfop"},          "MODE #CHAN +h bob",      Road::Direct},
-    {"DeHalfop",    Menu::Nick, {"Управление", "(-h)DeHalfop"},        "MODE #CHAN -h bob",      Road::Direct},
-    {"Voice",       Menu::Nick, {"Управление", "(+v)Voice"},           "MODE #CHAN +v bob",      Road::Direct},
-    {"DeVoice",     Menu::Nick, {"Управление", "(-v)DeVoice"},         "MODE #CHAN -v bob",      Road::Direct},
+    {"Owner",       Menu::Nick, {"Управление", "(+q) Владелец"},       "MODE #CHAN +q bob",      Road::Direct},
+    {"DeOwner",     Menu::Nick, {"Управление", "(-q) Снять владельца"}, "MODE #CHAN -q bob",      Road::Direct},
+    {"Protect",     Menu::Nick, {"Управление", "(+a) Защита"},         "MODE #CHAN +a bob",      Road::Engine},
+    {"DeProtect",   Menu::Nick, {"Управление", "(-a) Снять защиту"},   "MODE #CHAN -a bob",      Road::Direct},
+    {"Operator",    Menu::Nick, {"Управление", "(+o) Оператор"},       "MODE #CHAN +o bob",      Road::Direct},
+    {"DeOperator",  Menu::Nick, {"Управление", "(-o) Снять оператора"}, "MODE #CHAN -o bob",      Road::Direct},
+    {"Halfop",      Menu::Nick, {"Управление", "(+h) Полуоператор"},   "MODE #CHAN +h bob",      Road::Direct},
+    {"DeHalfop",    Menu::Nick, {"Управление", "(-h) Снять полуоператора"}, "MODE #CHAN -h bob",      Road::Direct},
+    {"Voice",       Menu::Nick, {"Управление", "(+v) Голос"},          "MODE #CHAN +v bob",      Road::Direct},
+    {"DeVoice",     Menu::Nick, {"Управление", "(-v) Снять голос"},    "MODE #CHAN -v bob",      Road::Direct},
     {"Kick",        Menu::Nick, {"Кикнуть", "Кикнуть"},                "KICK #CHAN bob :me",     Road::Engine},
     {"KickReason",  Menu::Nick, {"Кикнуть", "Кикнуть по причине"},     "KICK #CHAN bob :флуд",   Road::Engine, "флуд",
                                                                        "Введите причину/Причина кика/me"},
@@ -204,7 +204,7 @@ QMenu* menuOf(TForm1& f, Menu m)
 }
 
 // Each item sends its line for the selected @bob, without the prefix, by its road; only the engine road's lines
-// reach the system window, so "(+a)Protect" is the one mode item shown there.
+// reach the system window, so "(+a) Защита" is the one mode item shown there.
 TEST_F(CommandsTest, ItemsSendTheirLineByTheirRoad)
 {
     for (const ItemCase& c : kItems) {
@@ -437,15 +437,15 @@ TEST_F(OfflineCommandsTest, MenusAndToolBarInOrder)
     EXPECT_EQ(main, (std::vector<std::string>{
         "Подключение", "  Подключиться", "  Отключиться",
         "Канал", "  Войти", "  Выйти", "  -", "  Режимы", "  -", "  Музыка", "    AIMP 2/3",
-        "Управление", "  +o", "  -o", "  +h", "  -h", "  +v", "  -v", "  +b", "  Кикнуть", "  Игнор лист",
+        "Управление", "  +o", "  -o", "  +h", "  -h", "  +v", "  -v", "  +b", "  Кикнуть", "  Игнор-лист",
         "Настройки", "  Настройки", "  Внешний вид", "  -", "  Алиасы",
         "Справка", "  Справка", "  О программе",
         "Выход"}));
     // No "actions.txt" in the current directory: the actions submenu is gone.
     EXPECT_EQ(nick, (std::vector<std::string>{
         "Информация", "-",
-        "Управление", "  (+q)Owner", "  (-q)DeOwner", "  (+a)Protect", "  (-a)DeProtect", "  -",
-                      "  (+o)Operator", "  (-o)DeOperator", "  (+h)Halfop", "  (-h)DeHalfop", "  (+v)Voice", "  (-v)DeVoice",
+        "Управление", "  (+q) Владелец", "  (-q) Снять владельца", "  (+a) Защита", "  (-a) Снять защиту", "  -",
+                      "  (+o) Оператор", "  (-o) Снять оператора", "  (+h) Полуоператор", "  (-h) Снять полуоператора", "  (+v) Голос", "  (-v) Снять голос",
         "-",
         "Кикнуть", "  Кикнуть", "  Кикнуть по причине",
         "Бан", "  По нику", "  По IP", "  По маске",
@@ -455,7 +455,7 @@ TEST_F(OfflineCommandsTest, MenusAndToolBarInOrder)
     for (const QToolButton* b : {form->ToolButton1, form->ToolButton2, form->ToolButton3, form->ToolButton4,
                                  form->ToolButton5, form->ToolButton6})
         hints.push_back(b->toolTip().toStdString());
-    EXPECT_EQ(hints, (std::vector<std::string>{"Подключится к серверу", "Отключится от сервера", "Войти...",
+    EXPECT_EQ(hints, (std::vector<std::string>{"Подключиться к серверу", "Отключиться от сервера", "Войти...",
                                                "Выход с текущего канала", "Настройки канала", "Выйти из программы"}));
 }
 
@@ -475,7 +475,7 @@ TEST_F(OfflineCommandsTest, MenuItemsOpenTheirDialogs)
     } items[] = {
         {{"Настройки", "Настройки"}, &settings}, {{"Настройки", "Внешний вид"}, &appearance},
         {{"Настройки", "Алиасы"}, &aliases},     {{"Справка", "О программе"}, &about},
-        {{"Управление", "Игнор лист"}, &ignore},
+        {{"Управление", "Игнор-лист"}, &ignore},
     };
     int total = 0;
     for (const auto& item : items) {
@@ -504,8 +504,8 @@ TEST_F(OfflineCommandsTest, HelpOpensTheHelpFileBesideTheExecutable)
     EXPECT_EQ(opened.front(), QDir(exeDir).filePath(QStringLiteral("Help.chm")));
 }
 
-// The direct writes fail with the engine's "Not Connected", shown in an error box; the engine road sends
-// nothing and says nothing.
+// The direct writes fail without a connection, which an error box says in the interface's words (never the
+// engine's "Not Connected"); the engine road sends nothing and says nothing.
 TEST_F(OfflineCommandsTest, DirectWritesWithoutAConnectionShowTheError)
 {
     channelInView();
@@ -516,8 +516,9 @@ TEST_F(OfflineCommandsTest, DirectWritesWithoutAConnectionShowTheError)
         QAction* a = itemAt(menuOf(*form, c.menu), c.path);
         ASSERT_NE(a, nullptr);
         a->trigger();
-        EXPECT_EQ(boxes.errors, c.road == Road::Direct && *c.line ? std::vector<std::string>{"Not Connected"}
-                                                                  : std::vector<std::string>{});
+        EXPECT_EQ(boxes.errors, c.road == Road::Direct && *c.line
+                                    ? std::vector<std::string>{"Нет подключения к серверу"}
+                                    : std::vector<std::string>{});
     }
 }
 
@@ -560,7 +561,10 @@ TEST_F(OfflineCommandsTest, RefusedConnectSaysSoInTheSystemWindow)
     form->setConnectionSettings(c);
     form->ToolButton1->click();
     EXPECT_FALSE(form->IdIRC1.Connected());
-    EXPECT_EQ(systemLines(), std::vector<std::string>{"Ошибка подключения!"});
+    // Why, in the user's words, after the time stamp.
+    const auto lines = systemLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines.front().substr(8), " Ошибка подключения: сервер отказал в соединении (ошибка сокета 10061)");
     EXPECT_TRUE(boxes.errors.empty());
 }
 

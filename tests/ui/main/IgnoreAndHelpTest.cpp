@@ -135,5 +135,28 @@ TEST_P(HelpFile, OpensTheHelpBesideTheExecutable)
 INSTANTIATE_TEST_SUITE_P(Help, HelpFile, ::testing::ValuesIn(kHelp),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The help page the program ships describes today's input line: every command it knows, and what its keys do.
+TEST(HelpPage, DescribesEveryCommandAndKeyOfTheInputLine)
+{
+    QFile file(QStringLiteral(MORVA_HELP_PAGE));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << MORVA_HELP_PAGE;
+    const QString page = QString::fromUtf8(file.readAll());
+    for (const std::string& word : TForm1::inputCommands())
+        EXPECT_TRUE(page.contains(QStringLiteral("<code>/") + QString::fromStdString(word)))
+            << "/" << word << " is not described";
+    // Each key's row of the table, and a word of what it does.
+    const std::pair<const char*, const char*> keys[] = {
+        {"<kbd>Enter</kbd>", "отправить"}, {"<kbd>↑</kbd>", "история"},   {"<kbd>Tab</kbd>", "дополнить"},
+        {"<kbd>Ctrl+B</kbd>", "жирный"},   {"<kbd>Ctrl+K</kbd>", "цвет"}, {"<kbd>Ctrl+F</kbd>", "поиск"},
+    };
+    for (const auto& [key, does] : keys) {
+        const qsizetype at = page.indexOf(QString::fromUtf8(key));
+        ASSERT_GE(at, 0) << key;
+        const QString row = page.mid(at, page.indexOf(QStringLiteral("</tr>"), at) - at);
+        EXPECT_TRUE(row.contains(QString::fromUtf8(does))) << key << ": " << row.toStdString();
+    }
+    EXPECT_FALSE(page.contains(QStringLiteral("очистить строку")));
+}
+
 } // namespace
 } // namespace morva::test

@@ -287,13 +287,19 @@ const OfflineCase kOffline[] = {
     {"Me",          "/me waves",      true},
     {"Msg",         "/msg bob hi",    true},
     {"MsgNoText",   "/msg bob",       false},
-    {"Raw",         "/JOIN #x",       false},
-    {"Alias",       "/j #x",          false},
+    // Every command for the server says so too, where it was typed.
+    {"Raw",         "/JOIN #x",       true},
+    {"Alias",       "/j #x",          true},
     {"Part",        "/part #chan",    false},
+    {"PartOther",   "/part #other",   true},
     {"Notice",      "/notice bob hi", true},
     {"Ctcp",        "/ctcp bob ping", true},
-    {"Join",        "/join #x",       false},
-    {"Nick",        "/nick x",        false},
+    {"Join",        "/join #x",       true},
+    {"Nick",        "/nick x",        true},
+    {"Whois",       "/whois bob",     true},
+    {"Away",        "/away обед",     true},
+    {"Back",        "/away",          true},
+    {"Topic",       "/topic новая",   true},
 };
 // clang-format on
 
@@ -327,7 +333,7 @@ TEST_P(OfflineTable, SaysSoInTheWindowInViewInsteadOfTheEcho)
     form->sPageControl1->setCurrentIndex(1);
     submit(*form, c.typed);
     // "/part" closes the window whatever the connection.
-    const bool parted = std::string(c.typed).rfind("/part", 0) == 0;
+    const bool parted = std::string(c.typed) == "/part #chan";
     EXPECT_EQ(form->sPageControl1->count(), parted ? 1 : 2);
     EXPECT_TRUE(lines("Система").empty());
     if (parted)

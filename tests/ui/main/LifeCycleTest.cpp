@@ -425,8 +425,8 @@ TEST_F(LifeCycleTest, ExtendedBordersSwitchTheFrameAndTheMenuButton)
         top << a->text();
     EXPECT_EQ(top, (QStringList{"Подключение", "Канал", "Управление", "Настройки", "Справка", "Выход"}));
     const std::pair<QToolButton*, const char*> hints[] = {
-        {form->ToolButton1, "Подключится к серверу"},
-        {form->ToolButton2, "Отключится от сервера"},
+        {form->ToolButton1, "Подключиться к серверу"},
+        {form->ToolButton2, "Отключиться от сервера"},
         {form->ToolButton3, "Войти..."},
         {form->ToolButton4, "Выход с текущего канала"},
         {form->ToolButton5, "Настройки канала"},

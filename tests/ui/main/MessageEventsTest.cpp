@@ -356,6 +356,25 @@ TEST_F(MessageEvents, ReconnectNoteIsNotTakenForAPlayback)
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "<ts> " + note), 2) << dump("#CHAN");
 }
 
+// A link the server closed says so in the user's words, not in the engine's English.
+TEST_F(MessageEvents, LostLinkSaysWhyInRussian)
+{
+    TForm1::ConnectionSettings c;
+    c.reconnect = false;
+    form->setConnectionSettings(c);
+    server.closeClient();
+    const std::string lost = "<ts> Соединение с сервером потеряно: ";
+    const auto said = [&] {
+        const Strings lines = shown(kSystem);
+        return std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(lost, 0) == 0; }) !=
+               lines.end();
+    };
+    for (int waited = 0; waited < 3000 && !said(); waited += 20)
+        QTest::qWait(20);
+    ASSERT_TRUE(said()) << dump(kSystem);
+    EXPECT_EQ(shown(kSystem).back(), lost + "Сервер закрыл соединение") << dump(kSystem);
+}
+
 // The login's credentials never reach the screen (nor so the log); the server's refusal of CAP itself is no
 // error of the user's.
 TEST_F(MessageEvents, LoginLinesAreMaskedAndCapRefusalIsQuiet)

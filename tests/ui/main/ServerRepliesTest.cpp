@@ -4,6 +4,7 @@
 #include "ui/dialogs/ChannelListModel.h"
 #include "ui/dialogs/TForm9.h"
 
+#include <ctime>
 #include <memory>
 
 namespace morva::test {
@@ -56,8 +57,30 @@ void PrintTo(const ReplyCase& c, std::ostream* os)
     *os << c.name;
 }
 
+// The dates of the replies are shown in local time; the table reads them in UTC.
 class ReplyTable : public ServerReplies, public ::testing::WithParamInterface<ReplyCase>
-{};
+{
+protected:
+    void SetUp() override
+    {
+        m_zone = qgetenv("TZ");
+        m_hadZone = qEnvironmentVariableIsSet("TZ");
+        qputenv("TZ", "UTC");
+        tzset();
+        ServerReplies::SetUp();
+    }
+    void TearDown() override
+    {
+        ServerReplies::TearDown();
+        if (m_hadZone)
+            qputenv("TZ", m_zone);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+    QByteArray m_zone;
+    bool m_hadZone = false;
+};
 
 // clang-format off
 const ReplyCase kReplies[] = {
@@ -90,7 +113,63 @@ const ReplyCase kReplies[] = {
       "^C04<ts>^C ^C2^Bbob^B реальное имя: Bob Real: Name",
       "^C04<ts>^C ^C2^Bbob^B каналы: @#chan +#другой",
       "^C04<ts>^C ^C2^Bbob^B сервер: irc.example.net",
-      "^C04<ts>^C ^C2^Bbob^B время простоя: 42сек."}},
+      "^C04<ts>^C ^C2^Bbob^B — оператор IRC",
+      // The idle time in words, the sign-on time as a date (the table runs in UTC).
+      "^C04<ts>^C ^C2^Bbob^B время простоя: 42 секунды, в сети с 14.11.2023 22:13:20",
+      "^C04<ts>^C ^C2Конец сведений о ^Bbob^B"}},
+    {"WhoisDetails", "#CHAN",
+     {":srv 330 me bob bobacct :is logged in as",
+      ":srv 338 me bob 203.0.113.5 :actually using host",
+      ":srv 338 me bob ~b@host.example 203.0.113.5 :Actually using host",
+      ":srv 671 me bob :is using a secure connection",
+      ":srv 276 me bob :has client certificate fingerprint 0a1b2c3d",
+      ":srv 314 me bob ~b old.example * :Bob Was"},
+     "#CHAN",
+     {"^C04<ts>^C ^C2^Bbob^B учётная запись: bobacct",
+      "^C04<ts>^C ^C2^Bbob^B настоящий адрес: 203.0.113.5",
+      "^C04<ts>^C ^C2^Bbob^B настоящий адрес: ~b@host.example 203.0.113.5",
+      "^C04<ts>^C ^C2^Bbob^B использует защищённое соединение",
+      "^C04<ts>^C ^C2^Bbob^B отпечаток сертификата: 0a1b2c3d",
+      "^C04<ts>^C ^C2^Bbob^B был bob!~b@old.example, реальное имя: Bob Was"}},
+    // The Russian number forms, and the parts that are zero left out.
+    {"IdleInWords", "#CHAN",
+     {":srv 317 me bob 0 :seconds idle", ":srv 317 me bob 1 :seconds idle", ":srv 317 me bob 11 :seconds idle",
+      ":srv 317 me bob 21 :seconds idle", ":srv 317 me bob 3723 :seconds idle",
+      ":srv 317 me bob 90061 :seconds idle", ":srv 317 me bob 432300 :seconds idle",
+      ":srv 317 me bob soon :seconds idle"},
+     "#CHAN",
+     {"^C04<ts>^C ^C2^Bbob^B время простоя: 0 секунд",
+      "^C04<ts>^C ^C2^Bbob^B время простоя: 1 секунда",
+      "^C04<ts>^C ^C2^Bbob^B время простоя: 11 секунд",
+      "^C04<ts>^C ^C2^Bbob^B время простоя: 21 секунда",
+      "^C04<ts>^C ^C2^Bbob^B время простоя: 1 час 2 минуты 3 секунды",
+      "^C04<ts>^C ^C2^Bbob^B время простоя: 1 день 1 час 1 минута 1 секунда",
+      "^C04<ts>^C ^C2^Bbob^B время простоя: 5 дней 5 минут",
+      "^C04<ts>^C ^C2^Bbob^B время простоя: soon"}},
+    {"AwayReplies", "bob",
+     {":srv 301 me bob :Ушёл: скоро буду", ":srv 306 me :You have been marked as being away",
+      ":srv 305 me :You are no longer marked as being away"},
+     "bob",
+     {"^C04<ts>^C ^C2^Bbob^B отсутствует: Ушёл: скоро буду",
+      "^C04<ts>^C ^C2Вы отмечены как отсутствующий",
+      "^C04<ts>^C ^C2Вы больше не отмечены как отсутствующий"}},
+    {"Invitations", "#CHAN",
+     {":srv 341 me bob #secret", ":srv 341 me bob :#secret", ":bob!b@h INVITE me :#тайный", ":bob!b@h INVITE ME #x"},
+     "#CHAN",
+     {"^C04<ts>^C ^C2^Bbob^B приглашён на канал #secret",
+      "^C04<ts>^C ^C2^Bbob^B приглашён на канал #secret",
+      "^C04<ts>^C ^C03^Bbob^B приглашает вас на канал #тайный",
+      "^C04<ts>^C ^C03^Bbob^B приглашает вас на канал #x"}},
+    // Where the server tells of the invitations of others: in the channel's window.
+    {"InvitationOfAnother", "Система", {":bob!b@h INVITE alice #chan", ":bob!b@h INVITE alice #closed"}, "#CHAN",
+     {"^C04<ts>^C ^C03^Bbob^B пригласил alice на канал #chan"}},
+    {"TopicReplies", "Система",
+     {":srv 331 me #chan :No topic is set", ":srv 332 me #chan :Тема: дня",
+      ":srv 333 me #chan op!o@host.example 1700000000", ":srv 333 me #chan server.example :1700000000"},
+     "#CHAN",
+     {"^C04<ts>^C ^C3Тема канала не установлена^C", "^C04<ts>^C ^C3Тема канала: Тема: дня^C",
+      "^C04<ts>^C ^C3Тему установил op 14.11.2023 22:13:20^C",
+      "^C04<ts>^C ^C3Тему установил server.example 14.11.2023 22:13:20^C"}},
     {"WhoisNotInTheUsersWindow", "Система", {":srv 312 me bob irc.example.net :Test server"}, "Система",
      {"^C04<ts>^C ^C2^Bbob^B сервер: irc.example.net"}},
     // A last word with no blank after it is empty, missing words too.
@@ -98,7 +177,7 @@ const ReplyCase kReplies[] = {
      {":srv 312 me bob irc.example.net", ":srv 317 me bob 42", ":srv 311 me bob ~b", ":srv 319 me bob"},
      "#CHAN",
      {"^C04<ts>^C ^C2^Bbob^B сервер: ",
-      "^C04<ts>^C ^C2^Bbob^B время простоя: сек.",
+      "^C04<ts>^C ^C2^Bbob^B время простоя: 42 секунды",
       "^C04<ts>^C ^C2^Bbob^B является bob!@",
       "^C04<ts>^C ^C2^Bbob^B реальное имя: me bob ~b",
       "^C04<ts>^C ^C2^B^B каналы: me bob"}},
@@ -156,7 +235,6 @@ TEST_F(ServerReplies, EndsOfListsShowNothing)
     openWindows();
     activate("#CHAN");
     for (const char* line : {
-             ":srv 313 me bob :is an IRC operator",
              ":srv 366 me #chan :End of NAMES list",
              ":srv 368 me #chan :End of channel ban list",
              ":srv 323 me :End of LIST",
