@@ -329,7 +329,7 @@ TEST_F(MemberEvents, NickChangeOntoAnOpenPrivateWindowKeepsBoth)
 // names, handed over in the next batch) keep their order.
 TEST_F(MemberEvents, ABurstOfJoinsWithABigNamesReplyKeepsItsOrder)
 {
-    constexpr int kMembers = 40000;
+    constexpr int kMembers = 150000;
     std::string names = "me";
     for (int i = 0; i < kMembers; ++i)
         names += " n" + std::to_string(i);
