@@ -200,9 +200,8 @@ TEST_F(EndToEnd, TypingIntoTheInputLineAndTheToolbarReachTheServer)
     ASSERT_TRUE(until([&] { return client.hasTab("#Fourth") && client.isActive("#Fourth"); })) << diag(client);
     veter->irc.SendJoin("#fourth");
     ASSERT_TRUE(until([&] { return client.nicks("#FOURTH").size() == 2; })) << diag(client);
-    ASSERT_TRUE(until([&] {
-        return veter->heardLine("Veter JOIN :#Fourth") || veter->heardLine("Veter JOIN #Fourth");
-    })) << veter->dump();
+    // The server named the channel as the client wrote it.
+    ASSERT_TRUE(until([&] { return veter->heardLine("353 Veter = #Fourth :"); })) << veter->dump();
     ASSERT_TRUE(client.click("ToolButton4"));
     ASSERT_TRUE(until([&] { return veter->heardLine("Gost PART #Fourth"); })) << veter->dump();
     ASSERT_TRUE(until([&] { return !client.hasTab("#FOURTH"); })) << diag(client);
