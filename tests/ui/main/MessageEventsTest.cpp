@@ -369,6 +369,25 @@ TEST_F(MessageEvents, AServerTimeEndsWithItsLine)
     EXPECT_EQ(lines[6], "<ts> <me> +");
 }
 
+// The window's own notes are said now even when a line with a server time is being handled as the link goes
+// (a write of its answer fails): they carry the local time and are never taken for a replay.
+TEST_F(MessageEvents, LinkNotesCarryTheTimeOfNow)
+{
+    TIdIRC& irc = form->IdIRC1;
+    const auto raw = irc.OnRaw;
+    irc.OnRaw = [&](TIdIRC* s, TIdIRCUser* u, const std::string& command, const std::string& content, bool& suppress) {
+        raw(s, u, command, content, suppress);
+        if (command == "PRIVMSG")
+            form->IdIRC1Note(&irc, TIdIRCNote::LinkLost, "gone");
+    };
+    for (int i = 0; i < 2; ++i)
+        in("@time=2025-03-04T05:06:07.000Z :bob!b@h PRIVMSG me :last words");
+    irc.OnRaw = raw;
+    const Strings lines = shown(kSystem);
+    const std::string lost = "<ts> Соединение с сервером потеряно: gone";
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), lost), 2) << dump(kSystem);
+}
+
 // The note of a reconnect is the window's own and said now: a bouncer answers every registration with the same
 // replayed welcome (the same server time), and the note still comes once per reconnect, with the local time.
 TEST_F(MessageEvents, ReconnectNoteIsNotTakenForAPlayback)
