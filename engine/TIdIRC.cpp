@@ -251,6 +251,17 @@ void TIdIRC::processLine(std::string_view line)
         if (line.empty())
             return;
     }
+    // The line's time and tags are its own, also when a handler fails: what is shown after it (a line the user
+    // types, a note of the window's own) is said now.
+    struct EndOfLine
+    {
+        TIdIRC& irc;
+        ~EndOfLine()
+        {
+            irc.m_lineTime.reset();
+            irc.m_lineTags.clear();
+        }
+    } end{*this};
     parseLine(line);
 }
 

@@ -119,6 +119,12 @@ std::string artifactDir()
 
 VirtualDisplay::VirtualDisplay()
 {
+    // A display that already runs (one reserved for this machine's user) is taken as it is and left running.
+    if (const char* given = std::getenv("MORVA_E2E_DISPLAY"); given && *given) {
+        m_name = given;
+        m_borrowed = true;
+        return;
+    }
     if (::access("/usr/bin/Xvfb", X_OK) != 0)
         return;
     int fds[2];

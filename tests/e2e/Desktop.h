@@ -10,7 +10,8 @@
 
 namespace morva::test {
 
-// An Xvfb display of its own (the number chosen by the server); ok() is false when Xvfb is missing.
+// An Xvfb display of its own (the number chosen by the server), or the display MORVA_E2E_DISPLAY names (":14")
+// when set; ok() is false when Xvfb is missing.
 class VirtualDisplay
 {
 public:
@@ -19,13 +20,14 @@ public:
     VirtualDisplay(const VirtualDisplay&) = delete;
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;
 
-    bool ok() const { return m_pid > 0 && !m_name.empty(); }
+    bool ok() const { return (m_pid > 0 || m_borrowed) && !m_name.empty(); }
     const std::string& name() const { return m_name; } // ":93"
     // Saves the whole screen as a PNG (ImageMagick's import); false when that failed.
     bool screenshot(const std::string& file) const;
 
 private:
     int m_pid = -1;
+    bool m_borrowed = false; // MORVA_E2E_DISPLAY's, not started here
     std::string m_name;
 };
 

@@ -1,7 +1,7 @@
 // The real MORVA binary against a real ngircd, with other users driven by the engine: registration, the
 // automatic join, the other users' lines in the right windows (read from the logs), the nick list through
-// operator changes, a nick change, a quit and a kick, a popup, typing into the input line, the toolbar's join and
-// leave, and what closing the window leaves on disk.
+// operator changes, a nick change, a quit and a kick that keeps the tab, a popup, typing into the input line and the
+// nick list, the toolbar's join and leave, and what closing the window leaves on disk.
 #include "Desktop.h"
 #include "engine/TIdIRC.h"
 #include "tests/support/LoopHost.h"
@@ -139,9 +139,12 @@ TEST_F(EndToEnd, TrafficOfOtherUsersInTheWindowsAndTheNickList)
     ASSERT_TRUE(until([&] { return client.nicks("#DAWNHALL") == Strings{"@Lis", "Gost"}; })) << diag(client);
     EXPECT_TRUE(client.logHas("#DAWNHALL", "Kot [~Kot@127.0.0.1] вышел из IRC")) << client.log("#DAWNHALL");
 
-    // Being kicked closes the channel's tab.
+    // Being kicked keeps the channel's tab and its history, says who kicked and why, and lists no one.
     veter->irc.SendKick("#Dawnhall", "Gost", "out");
-    ASSERT_TRUE(until([&] { return client.hasTab("Система") && !client.hasTab("#Dawnhall"); })) << diag(client);
+    ASSERT_TRUE(until([&] { return client.logHas("#DAWNHALL", "Lis кикнул вас с канала #Dawnhall по причине: out"); }))
+        << diag(client);
+    EXPECT_TRUE(client.hasTab("#Dawnhall")) << diag(client);
+    EXPECT_TRUE(until([&] { return client.nicks("#DAWNHALL").empty(); })) << diag(client);
 
     // Closing the window writes the lists and the window's place.
     EXPECT_EQ(client.close(), 0);
@@ -178,22 +181,29 @@ TEST_F(EndToEnd, TypingIntoTheInputLineAndTheToolbarReachTheServer)
     EXPECT_TRUE(until([&] { return client.logHas("#DAWNHALL", "<Gost> hello from morva"); })) << diag(client);
     EXPECT_TRUE(until([&] { return client.logHas("VETER", "<Gost> just you"); })) << diag(client);
 
-    // A raw command and an alias join two more channels.
-    ASSERT_TRUE(client.typeInto("input", "/JOIN #second"));
-    ASSERT_TRUE(client.typeInto("input", "/j #third"));
-    ASSERT_TRUE(until([&] { return client.hasTab("#second") && client.hasTab("#third"); })) << diag(client);
+    // Text typed after a click into the nick list goes to the input line.
+    ASSERT_TRUE(client.click("nicklist"));
+    ASSERT_TRUE(client.type("typed in the list") && client.key("Return"));
+    ASSERT_TRUE(until([&] { return veter->heardLine("Gost PRIVMSG #Dawnhall :typed in the list"); })) << veter->dump();
 
-    // The toolbar's join asks for the name, the leave button parts the channel in view.
+    // "/join" brings the channel into view once joined; an alias's raw JOIN leaves the view where it is.
+    ASSERT_TRUE(client.typeInto("input", "/JOIN #second"));
+    ASSERT_TRUE(until([&] { return client.hasTab("#second") && client.isActive("#second"); })) << diag(client);
+    ASSERT_TRUE(client.typeInto("input", "/j #third"));
+    ASSERT_TRUE(until([&] { return client.hasTab("#third"); })) << diag(client);
+    EXPECT_TRUE(client.isActive("#second")) << diag(client);
+
+    // The toolbar's join asks for the name and keeps its case; the leave button parts the channel in view.
     ASSERT_TRUE(client.click("ToolButton3"));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    ASSERT_TRUE(client.type("fourth") && client.key("Return"));
-    ASSERT_TRUE(until([&] { return client.hasTab("#FOURTH"); })) << diag(client);
+    ASSERT_TRUE(client.type("Fourth") && client.key("Return"));
+    ASSERT_TRUE(until([&] { return client.hasTab("#Fourth") && client.isActive("#Fourth"); })) << diag(client);
     veter->irc.SendJoin("#fourth");
     ASSERT_TRUE(until([&] { return client.nicks("#FOURTH").size() == 2; })) << diag(client);
-    ASSERT_TRUE(client.click("tab:#FOURTH"));
-    ASSERT_TRUE(until([&] { return client.isActive("#FOURTH"); })) << diag(client);
+    // The server named the channel as the client wrote it.
+    ASSERT_TRUE(until([&] { return veter->heardLine("353 Veter = #Fourth :"); })) << veter->dump();
     ASSERT_TRUE(client.click("ToolButton4"));
-    ASSERT_TRUE(until([&] { return veter->heardLine("Gost PART #fourth"); })) << veter->dump();
+    ASSERT_TRUE(until([&] { return veter->heardLine("Gost PART #Fourth"); })) << veter->dump();
     ASSERT_TRUE(until([&] { return !client.hasTab("#FOURTH"); })) << diag(client);
 
     EXPECT_TRUE(s_display->screenshot(artifactDir() + "/e2e-main-window.png"));

@@ -81,7 +81,6 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent)
     sEdit3 = new QLineEdit(this);
     sEdit4 = new QLineEdit(this);
     sEdit5 = new QLineEdit(this);
-    sEdit5->setEnabled(false);
     sEdit6 = new QLineEdit(this);
     sEdit6->setEchoMode(QLineEdit::Password);
     sEdit6->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
@@ -122,6 +121,10 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent)
     sButton1 = new QPushButton(QStringLiteral("Сохранить"), this);
     sButton1->setDefault(true);
     connect(sButton1, &QPushButton::clicked, this, [this] { sButton1Click(); });
+    cancelButton = new QPushButton(QStringLiteral("Отмена"), this);
+    cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    cancelButton->setAutoDefault(false);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* form = new QFormLayout;
     form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -143,6 +146,7 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent)
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(sButton1);
+    buttons->addWidget(cancelButton);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
@@ -247,7 +251,7 @@ bool TForm3::FormClose()
         s.setValue(QStringLiteral("TlsCert"), cert);
     s.sync();
 
-    ShowMessage(std::string("Новые настройки вступят в действие\r\nпосле перезапуска программы!"), this);
+    ShowMessage(std::string("Настройки сохранены.\r\nОни вступят в действие при следующем подключении."), this);
     return true;
 }
 
@@ -276,7 +280,8 @@ void TForm3::sButton2Click()
 
 void TForm3::done(int result)
 {
-    if (isVisible() && !FormClose())
+    // Only "Сохранить" writes; "Отмена", Escape and the window's close button leave the store as it was.
+    if (result == QDialog::Accepted && isVisible() && !FormClose())
         return;
     QDialog::done(result);
 }

@@ -23,9 +23,10 @@ std::string readStoredHost(const QSettings& store);
 text::WireEncoding readStoredEncoding(const QSettings& store);
 
 // The connection settings dialog "Настройки": server, port, nick, descriptive name, ident, password, the
-// auto-join channel, the start-up switches, TLS and the client certificate. Showing it reads the store; closing it, by
-// "Сохранить" or any other way, writes the store and says that the settings take effect after a restart. A port that is
-// not a whole number keeps it open with nothing written. The server field also takes a typed host, kept as "Host" with
+// auto-join channel, the start-up switches, TLS and the client certificate. Showing it reads the store; "Сохранить"
+// writes the store and says that the settings take effect with the next connect (the main window reads them again
+// then); any other way of closing it writes nothing. A port that is not a whole number keeps it open with nothing
+// written. The server field also takes a typed host, kept as "Host" with
 // "Server" -1. Created once by the main program, shown modally from the main menu; UI thread only.
 class TForm3 : public QDialog
 {
@@ -39,7 +40,7 @@ public:
     QLineEdit* sEdit2;     // "Ник"
     QLineEdit* sEdit3;     // "Реальное имя"
     QLineEdit* sEdit4;     // "Идент"
-    QLineEdit* sEdit5;     // "АвтоВход", greyed out
+    QLineEdit* sEdit5;     // "АвтоВход"
     QLineEdit* sEdit6;     // "Пароль"
     QCheckBox* sCheckBox1; // "Подключаться при запуске"
     QCheckBox* sCheckBox2; // "Вести журнал"
@@ -53,8 +54,9 @@ public:
     // "Кодировка": "Авто", "UTF-8", "Windows-1251" (the items in the order of text::WireEncoding). Until the user
     // picks one, it follows the server: Windows-1251 for a built-in one, Auto for a typed host.
     QComboBox* encoding;
-    QPushButton* sButton1; // "Сохранить"
-    QPushButton* sButton2; // "..." beside the certificate: a file chooser
+    QPushButton* sButton1;     // "Сохранить"
+    QPushButton* cancelButton; // "Отмена": closes without writing, as Escape and the close button do
+    QPushButton* sButton2;     // "..." beside the certificate: a file chooser
 
     // Fills the fields from the store.
     void FormShow();
@@ -66,7 +68,7 @@ public:
     void sCheckBox4Click();
     void sButton2Click();
 
-    // Every way of closing the dialog ends here; a refused save keeps it open.
+    // Every way of closing the dialog ends here: an accepted one saves, and a refused save keeps it open.
     void done(int result) override;
 
 protected:

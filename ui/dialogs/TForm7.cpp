@@ -5,9 +5,11 @@
 
 #include <string>
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -131,6 +133,28 @@ void TForm7::AddToEdit(int number)
     // goes in where the caret is, as a typed character would.
     const char code[] = {'\x03', static_cast<char>('0' + number / 10 % 10), static_cast<char>('0' + number % 10), 0};
     m_input->insert(text::toQString(code));
+}
+
+void TForm7::keyPressEvent(QKeyEvent* event)
+{
+    const QString typed = event->text();
+    const bool escape = event->key() == Qt::Key_Escape;
+    const bool text = !typed.isEmpty() && typed.front().isPrint() &&
+                      !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (!escape && !text) {
+        QDialog::keyPressEvent(event);
+        return;
+    }
+    close();
+    if (!m_input)
+        return;
+    m_input->activateWindow();
+    m_input->setFocus();
+    if (escape)
+        return;
+    if (typed.front().isDigit() && typed.front().unicode() < 0x80)
+        m_input->insert(QString(QChar(u'\x03')));
+    QCoreApplication::sendEvent(m_input, event);
 }
 
 void TForm7::changeEvent(QEvent* event)

@@ -39,8 +39,9 @@ protected:
 };
 
 // The colour picker: a tool window without caption, opened from the input line, that inserts the colour code
-// of the chosen swatch at the input line's caret and closes. The input line belongs to the main window; the
-// picker only holds it, and it must outlive the picker or be replaced first. Not modal; UI thread only.
+// of the chosen swatch at the input line's caret and closes; keys typed while it shows go to the input line. The input
+// line belongs to the main window; the picker only holds it, and it must outlive the picker or be replaced first. Not
+// modal; UI thread only.
 class TForm7 : public QDialog
 {
     Q_OBJECT
@@ -60,6 +61,9 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    // Typing goes on in the input line: a key with text closes the picker and goes there, a digit after the colour
+    // code's mark (the number typed instead of clicked, as in other clients). Escape only closes.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QLineEdit* m_input;

@@ -69,6 +69,8 @@ TForm1::TForm1(Host& host, SkinManager& skins, TForm1Options options, QWidget* p
     connect(sPageControl1, &QTabWidget::currentChanged, this, [this](int page) {
         tabShown(page);
         sPageControl1Change(sPageControl1);
+        // Whatever the user was in before (the text view, the nick list), the next keys go to the input line.
+        sEdit1->setFocus();
     });
     auto* find = new QShortcut(QKeySequence::Find, this);
     connect(find, &QShortcut::activated, this, [this] { openSearch(); });

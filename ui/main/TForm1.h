@@ -219,8 +219,6 @@ public:
     }
     // The channel settings dialog, once it exists; null (the default) counts as not showing.
     void setChannelSettings(ChannelSettingsLink* link) { m_channelSettings = link; }
-    // Pending UI messages run at most this often while a names reply fills a nick list (milliseconds).
-    static constexpr int kNamesPumpIntervalMs = 10;
 
     // --- Toolbar, main menu, nick menu, actions menu and now playing (TForm1_Commands.cpp). Every handler runs on
     // the UI thread; a failure inside one (a direct write without a connection) ends it and shows an error box.
@@ -244,6 +242,9 @@ public:
     QDialog* Form6 = nullptr;  // about
     QDialog* Form8 = nullptr;  // ignore list
     QDialog* Form10 = nullptr; // alias editor
+    // Reads the stored connection settings again (the settings dialog saved them): the next connect uses them, and
+    // "Logs" takes effect at once.
+    void reloadConnectionSettings();
     // Tests and tools: the settings the connect command uses, and the shared-memory block the player publishes.
     void setConnectionSettings(const ConnectionSettings& c) { m_connection = c; }
     // The automatic reconnect (TForm1_Connection.cpp): whether a try is due, and the wait before the next one.
@@ -330,6 +331,8 @@ private:
     void sendActionToActive(const std::string& text);
     // The input line's key filter (TForm1_Input.cpp).
     void wireInputLine();
+    // Text typed while a text view or the nick list has the focus goes to the input line, which takes the focus.
+    void typeIntoInput(QWidget* from);
     void submitLine(const std::string& line);
     // A typed command's line to the server, or the not-connected line in the window in view.
     void sendTyped(const std::string& line);
@@ -365,6 +368,8 @@ private:
     void prepareLink();
     // The stored connection settings, and the early connect of TForm1Options::preconnect.
     void readConnection(const QSettings& s);
+    // The server password and the window logs of the stored settings.
+    void readLinkSettings(const QSettings& s);
     void preconnect();
     // After a refused certificate: asks the user to trust it for its host and, when trusted, keeps its fingerprint
     // under "TlsPins". True when the user trusted it.
@@ -475,6 +480,9 @@ private:
     std::string m_modesTakenFor;        // the channel whose mode reply the settings dialog just took
     std::string m_topicTakenFor;        // the channel whose topic reply the settings dialog just took
     std::vector<std::string> m_leaving; // channels parted whose PART the server has not echoed yet
+    // Channels the user asked to join (/join, the join button) whose JOIN has not come yet: it brings them into view.
+    std::vector<std::string> m_joinWanted;
+    void askedToJoin(const std::string& channel);
     std::string m_stamp;
     std::string m_popupText;            // what ShowPopUp strips the codes into
     std::vector<FormatRun> m_popupRuns; // and the runs it drops

@@ -108,17 +108,18 @@ QString menuCaption(const std::string& name)
     return text::toQString(name).replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
-void openModal(QDialog* dialog)
+// Whether the dialog was accepted.
+bool openModal(QDialog* dialog)
 {
     if (!dialog)
-        return;
+        return false;
     // A second click while the dialog shows (it may still wait for the server) brings the same dialog forward.
     if (dialog->isVisible()) {
         dialog->raise();
         dialog->activateWindow();
-        return;
+        return false;
     }
-    dialog->exec();
+    return dialog->exec() == QDialog::Accepted;
 }
 
 } // namespace
@@ -177,7 +178,11 @@ void TForm1::buildMenus()
     item(control, QStringLiteral("Кикнуть"), kick);
     item(control, QStringLiteral("Игнор-лист"), [this] { openModal(Form8); });
     QMenu* settings = MainMenu->addMenu(QStringLiteral("Настройки"));
-    item(settings, QStringLiteral("Настройки"), [this] { openModal(Form3); });
+    item(settings, QStringLiteral("Настройки"), [this] {
+        // Saved settings hold from the next connect on, without a restart.
+        if (openModal(Form3))
+            reloadConnectionSettings();
+    });
     item(settings, QStringLiteral("Внешний вид"), [this] {
         openModal(Form5);
         loadAppearance();
@@ -342,12 +347,12 @@ void TForm1::ToolButton3Click(QObject* /*Sender*/)
         return;
     if (name.front() != '#')
         name.insert(0, 1, '#');
-    name = text::upper(name);
     if (!IdIRC1.Connected()) {
         showIn(words().system, w.notConnected);
         return;
     }
-    setLeaving(name, false);
+    // The channel goes out as typed: the server names a new channel so. The window is found in any case.
+    askedToJoin(name);
     FindMemo(name);
     IdIRC1.SendJoin(name, key);
 }

@@ -307,7 +307,8 @@ void TForm1::IdIRC1Note(TIdIRC* /*Sender*/, TIdIRCNote ANote, const std::string&
             return;
         case TIdIRCNote::LinkLost: break;
         }
-        showIn(words().system, cat({kHead, timeStamp(), kAlert, w.linkLost, oneLine(AText)}));
+        // The window's own notes are said now, whatever line (and its server time) was being handled.
+        showOwnNote(words().system, cat({kHead, localTimeStamp(), kAlert, w.linkLost, oneLine(AText)}));
         // The members listed are no longer known to be there; the windows themselves stay for the reconnect.
         for (int page = 1; page < sPageControl1->count(); ++page) {
             const int view = viewOfPage(page);
@@ -335,8 +336,8 @@ void TForm1::scheduleReconnect()
     if (m_reconnectDelay <= 0)
         m_reconnectDelay = reconnectFirstDelay;
     const ConnectionWords& w = connectionWords();
-    showIn(words().system,
-           cat({kHead, timeStamp(), kAlert, w.reconnectIn, text::toString(m_reconnectDelay), w.seconds}));
+    showOwnNote(words().system,
+                cat({kHead, localTimeStamp(), kAlert, w.reconnectIn, text::toString(m_reconnectDelay), w.seconds}));
     m_reconnectTimer.start(m_reconnectDelay * 1000);
 }
 

@@ -491,11 +491,20 @@ void TForm1::rawPrivmsg(const RawLine& l)
     showSaid(window, cat({kHead, ts, message}), l.nick, messageEnd, text, l.nick, window);
 }
 
-// :nick!ident@host NOTICE <target> :<text>, or from the server without a nick. Shown where the user looks.
+// :nick!ident@host NOTICE <target> :<text>, or from the server without a nick. Shown where the user looks; a
+// notice to a channel goes to that channel's window, or names the channel where it is shown.
 void TForm1::rawNotice(const RawLine& l)
 {
     const std::string_view text = afterOrAll(l.content, ':');
+    const std::string target(beforeOrEmpty(l.content, ' '));
     std::string window = activeWindowName();
+    std::string_view toChannel;
+    if (!l.nick.empty() && isChannel(target)) {
+        if (m_registry.IndexOf(text::upper(target), WindowRegistry::Kind::View) >= 0)
+            window = text::upper(target);
+        else
+            toChannel = target;
+    }
     // Before any tab exists there is no window in view; the system window takes the notice then.
     if (window.empty())
         window = words().system;
@@ -503,7 +512,7 @@ void TForm1::rawNotice(const RawLine& l)
         showIn(window, cat({kHead, timeStamp(), kPlain,
                             "\x03"
                             "4*",
-                            l.nick, "* ", text}));
+                            l.nick, toChannel.empty() ? "" : ":", toChannel, "* ", text}));
     else
         showIn(window, cat({kHead, timeStamp(), kPlain,
                             "\x03"
@@ -539,8 +548,15 @@ void TForm1::rawJoin(const RawLine& l)
     if (channel.empty())
         return;
     const std::string upper = text::upper(channel);
-    if (text::sameText(l.nick, IdIRC1.Nick()))
+    bool wanted = false;
+    if (text::sameText(l.nick, IdIRC1.Nick())) {
         setLeaving(upper, false);
+        const auto it = std::find_if(m_joinWanted.begin(), m_joinWanted.end(),
+                                     [&](const std::string& c) { return text::sameText(c, upper); });
+        wanted = it != m_joinWanted.end();
+        if (wanted)
+            m_joinWanted.erase(it);
+    }
     showIn(upper,
            cat({kHead, timeStamp(), kPlain,
                 "\x03"
@@ -551,7 +567,20 @@ void TForm1::rawJoin(const RawLine& l)
     // or our own join into a window that outlived the channel) must not list the member twice.
     if (NickList* list = userListAt(FindUserList(upper)); list && list->IndexOfNick(l.nick) < 0)
         list->Add(l.nick);
+    // A channel the user asked for comes into view once joined (a join of the automatic kind stays behind).
+    if (wanted)
+        if (QWidget* tab = tabAt(m_registry.IndexOf(upper, WindowRegistry::Kind::View) + 1))
+            sPageControl1->setCurrentWidget(tab);
     sPageControl1Change(sPageControl1);
+}
+
+void TForm1::askedToJoin(const std::string& channel)
+{
+    const std::string upper = text::upper(channel);
+    setLeaving(upper, false);
+    if (std::none_of(m_joinWanted.begin(), m_joinWanted.end(),
+                     [&](const std::string& c) { return text::sameText(c, upper); }))
+        m_joinWanted.push_back(upper);
 }
 
 // :nick!ident@host PART <channel> [:<reason>]
@@ -586,9 +615,21 @@ void TForm1::rawPart(const RawLine& l)
     sPageControl1Change(sPageControl1);
 }
 
-// :nick!ident@host QUIT :<reason>. Shown in every channel window that listed the nick.
+// :nick!ident@host QUIT :<reason>. Shown in every channel window that listed the nick, and in the private window
+// of the one who quit.
 void TForm1::rawQuit(const RawLine& l)
 {
+    const std::string quitLine = cat({kHead, timeStamp(), kPlain,
+                                      "\x03"
+                                      "14",
+                                      l.nick, " [", l.address, "] ", words().quit, l.content, "\x03"});
+    if (!l.nick.empty()) {
+        const int query = m_registry.IndexOf(events::queryWindow(l.nick), WindowRegistry::Kind::View);
+        if (query >= 0 && !isChannel(m_registry.nameAt(query))) {
+            AppendLine(memoAt(query), quitLine);
+            noteActivity(query, TabActivity::Level::Event);
+        }
+    }
     const int tabs = sPageControl1->count();
     for (int page = 0; page < tabs && page < sPageControl1->count(); ++page) {
         const int view = viewOfPage(page);
@@ -599,10 +640,7 @@ void TForm1::rawQuit(const RawLine& l)
         if (e < 0)
             continue;
         list->Delete(e);
-        AppendLine(memoAt(view), cat({kHead, timeStamp(), kPlain,
-                                      "\x03"
-                                      "14",
-                                      l.nick, " [", l.address, "] ", words().quit, l.content, "\x03"}));
+        AppendLine(memoAt(view), quitLine);
         noteActivity(view, TabActivity::Level::Event);
         sPageControl1Change(sPageControl1);
     }

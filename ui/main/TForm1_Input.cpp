@@ -15,9 +15,11 @@
 #include <functional>
 #include <tuple>
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
@@ -101,6 +103,7 @@ const std::string& partWithoutChannel()
 struct UsageWords
 {
     std::string join = "Укажите канал: /join #канал [ключ]";
+    std::string me = "Укажите действие: /me текст";
     std::string query = "Укажите ник: /query ник [текст]";
     std::string nick = "Укажите новый ник: /nick ник";
     std::string topic = "Укажите канал: /topic #канал [тема]";
@@ -186,6 +189,24 @@ void TForm1::wireInputLine()
     });
     m_pasteTimer.setSingleShot(true);
     connect(&m_pasteTimer, &QTimer::timeout, this, [this] { runCommand([this] { pasteTick(); }); });
+    typeIntoInput(sListBox1);
+}
+
+void TForm1::typeIntoInput(QWidget* from)
+{
+    // Only text: the keys that copy, select, scroll or walk the list stay where they were pressed.
+    from->installEventFilter(new KeyFilter(
+        [this](QKeyEvent* key) {
+            const Qt::KeyboardModifiers held =
+                key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+            const QString typed = key->text();
+            if (held || typed.isEmpty() || !typed.front().isPrint())
+                return false;
+            sEdit1->setFocus();
+            QCoreApplication::sendEvent(sEdit1, key);
+            return true;
+        },
+        from));
 }
 
 void TForm1::sEdit1KeyDown(int& Key, Qt::KeyboardModifiers Shift)
@@ -215,6 +236,9 @@ void TForm1::sEdit1KeyDown(int& Key, Qt::KeyboardModifiers Shift)
         Key = 0;
     } else if (Key == Qt::Key_Tab && !ctrl && !Shift.testFlag(Qt::AltModifier)) {
         completeInput();
+        Key = 0;
+    } else if (Key == Qt::Key_Backtab) {
+        // Shift+Tab would move the focus away from the input line, and the typing after it would be lost.
         Key = 0;
     } else if (Key == Qt::Key_Return || Key == Qt::Key_Enter) {
         Key = 0;
@@ -469,6 +493,11 @@ void TForm1::submitLine(const std::string& line)
             showIn(active, cat({kHead, timeStamp(), events::kPlain, systemWindowHint()}));
             return;
         }
+        // "/me" with nothing after it is no action: the word itself is never sent as one.
+        if (blank == std::string::npos || text::trim(args).empty()) {
+            showIn(active, cat({kHead, timeStamp(), events::kPlain, usage().me}));
+            return;
+        }
         sayTo(active, party, args, true);
     } else if ((word == "part" || word == "msg") && runInputCommand(word, args, blank != std::string::npos)) {
         // "/part", "/me" and "/msg" have always come before the aliases.
@@ -532,7 +561,7 @@ bool TForm1::runInputCommand(const std::string& word, const std::string& args, b
             sayInView(notConnected());
             return true;
         }
-        setLeaving(text::upper(channel), false);
+        askedToJoin(channel);
         IdIRC1.SendJoin(channel, key);
     } else if (word == "query") {
         // "/query nick [text]": the private window comes into view, and the text, when there is one, goes there.

@@ -1,5 +1,4 @@
 // The main window's handlers of member events: names replies, nick changes, channel modes and kicks.
-#include "engine/Host.h"
 #include "engine/TIdIRCChannel.h"
 #include "engine/TIdIRCUser.h"
 #include "engine/TIdIRCUsers.h"
@@ -15,7 +14,6 @@
 #include <utility>
 #include <vector>
 
-#include <QElapsedTimer>
 #include <QTabWidget>
 
 namespace morva {
@@ -54,23 +52,10 @@ void TForm1::IdIRC1Names(TIdIRC* /*Sender*/, TIdIRCUsers* AUsers, TIdIRCChannel*
             return;
         list->Clear();
         const ServerRules& rules = IdIRC1.Rules();
-        const std::uint64_t generation = AUsers->Generation();
-        // The window stays responsive through a long reply, but a turn of the event loop per member would cost
-        // more than the member itself: pending messages run at most once every kNamesPumpIntervalMs.
-        QElapsedTimer sincePump;
-        sincePump.start();
+        // The whole list is built in one go, without letting other work run: the lines after this one (another
+        // channel's JOIN and its names) wait behind it and keep their order.
         try {
             for (int i = 0; i < AUsers->Count(); ++i) {
-                if (sincePump.elapsed() >= kNamesPumpIntervalMs) {
-                    m_host.processPendingMessages();
-                    sincePump.restart();
-                    // What ran may have closed the window or started a new session, dropping the records.
-                    if (AUsers->Generation() != generation)
-                        break;
-                    list = userListAt(FindUserList(listName));
-                    if (!list)
-                        break;
-                }
                 const std::string& nick = AUsers->Items(i)->Nick();
                 const int m = AChannel->Find(nick);
                 if (m < 0)
@@ -121,7 +106,6 @@ void TForm1::IdIRC1NickChange(TIdIRC* /*Sender*/, TIdIRCUser* AUser, const std::
         // The window names are compared as the registry keeps them: the system window never matches a nick.
         const std::string oldWindow = events::queryWindow(old);
         const std::string renamed = events::queryWindow(text::upper(ANewNick));
-        std::string merged; // a private window that gives way to one already open under the new nick
         const int tabs = sPageControl1->count();
         for (int page = 0; page < tabs && page < sPageControl1->count(); ++page) {
             const int view = viewOfPage(page);
@@ -131,9 +115,10 @@ void TForm1::IdIRC1NickChange(TIdIRC* /*Sender*/, TIdIRCUser* AUser, const std::
             if (text::sameText(name, oldWindow)) {
                 const int existing = m_registry.IndexOf(renamed, WindowRegistry::Kind::View);
                 if (existing >= 0 && existing != view) {
-                    // Two tabs never share a name: the conversation goes on in the tab already open.
+                    // Two tabs never share a name: the conversation goes on in the tab already open under the new
+                    // nick, and the renamer's tab keeps its own history under the old one. Both say so.
                     AppendLine(memoAt(existing), line);
-                    merged = name;
+                    AppendLine(memoAt(view), line);
                     continue;
                 }
                 // The private window follows the other party to the new nick.
@@ -148,13 +133,6 @@ void TForm1::IdIRC1NickChange(TIdIRC* /*Sender*/, TIdIRCUser* AUser, const std::
                 renameNickForms(view + 2, view, old, ANewNick, line);
                 sPageControl1Change(sPageControl1);
             }
-        }
-        if (!merged.empty()) {
-            const bool inView = text::sameText(activeWindowName(), merged);
-            DeleteTabs(merged);
-            if (inView)
-                if (const int t = m_registry.IndexOf(renamed, WindowRegistry::Kind::View); t >= 0)
-                    sPageControl1->setCurrentWidget(tabAt(t + 1));
         }
     });
 }
@@ -282,25 +260,28 @@ void TForm1::IdIRC1Kick(TIdIRC* /*Sender*/, TIdIRCUser* AUser, TIdIRCUser* AVict
     });
 }
 
-// :kicker!ident@host KICK <channel> <me> :<comment>
+// :kicker!ident@host KICK <channel> <me> :<comment>. The channel's window stays, with its history and where the
+// user was reading it, says who kicked and why, and lists no one; a join of the channel goes on in it.
 void TForm1::IdIRC1Kicked(TIdIRC* /*Sender*/, TIdIRCUser* AUser, TIdIRCChannel* AChannel)
 {
     events::guarded([&] {
         if (!AUser || !AChannel)
             return;
-        for (int page = 0; page < sPageControl1->count(); ++page) {
-            const std::string caption = windowNameOfPage(page);
-            if (!text::sameText(caption, AChannel->Name()))
-                continue;
-            const std::string line =
-                cat({kHead, timeStamp(), kPlain,
-                     "\x03"
-                     "4",
-                     AUser->Nick(), words().kickedYou, AChannel->Name(), " ", words().because, AUser->Reason()});
-            DeleteTabs(caption);
+        const std::string upper = text::upper(AChannel->Name());
+        const std::string line =
+            cat({kHead, timeStamp(), kPlain,
+                 "\x03"
+                 "4",
+                 AUser->Nick(), words().kickedYou, AChannel->Name(), " ", words().because, AUser->Reason()});
+        const int view = m_registry.IndexOf(upper, WindowRegistry::Kind::View);
+        if (view < 0) {
             showIn(words().system, line);
             return;
         }
+        showIn(upper, line, TabActivity::Level::Mention);
+        if (NickList* list = userListAt(FindUserList(upper)))
+            list->Clear();
+        sPageControl1Change(sPageControl1);
     });
 }
 

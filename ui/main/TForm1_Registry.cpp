@@ -1,5 +1,4 @@
 // The main window's window registry, the nick list box refresh and the nick list operations.
-#include "engine/Host.h"
 #include "skin/SkinManager.h"
 #include "text/Cp1251.h"
 #include "text/QtText.h"
@@ -46,11 +45,12 @@ int TForm1::FindMemo(const std::string& name)
     view->setMaxLength(kWindowTextLimit);
     // A window that appears because a line arrived must not take the typing away from the input line.
     view->setFocusPolicy(Qt::ClickFocus);
-    if (m_log)
-        view->setLineObserver([this, name](std::string_view line) {
-            if (m_log)
-                m_log->write(name, line);
-        });
+    typeIntoInput(view);
+    // Logging may be turned on while the window is open (the settings dialog).
+    view->setLineObserver([this, name](std::string_view line) {
+        if (m_log)
+            m_log->write(name, line);
+    });
     layout->addWidget(view);
     // The page is registered before it is added: adding the first page makes it current, and the refresh that
     // follows looks the new window up.
@@ -74,9 +74,8 @@ bool TForm1::DeleteTabs(const std::string& name)
     const int i = m_registry.IndexOf(name, WindowRegistry::Kind::View);
     if (i < 0)
         return false;
-    // Other work runs between the steps below (lines arriving, clicks). The window leaves the registry whole
-    // before any of it runs: a half-removed window would hand out its neighbours' positions, and an event would
-    // update another window's nick list. The widgets are then found by identity, never by a position.
+    // No other work runs in here (a handler of an incoming line may close a window, and must not let the lines
+    // behind it run first). The window leaves the registry whole, then its widgets go, found by identity.
     const QPointer<TIRCMemo> view = m_registry.viewAt(i);
     const QPointer<QWidget> tab = m_registry.tabAt(i + 1);
     const WindowRegistry::Kind order[] = {WindowRegistry::Kind::View, WindowRegistry::Kind::Tab,
@@ -90,10 +89,7 @@ bool TForm1::DeleteTabs(const std::string& name)
     delete view.data();
     if (m_log)
         m_log->close(name);
-    m_host.processPendingMessages();
     delete tab.data();
-    m_host.processPendingMessages();
-    m_host.processPendingMessages();
     return true;
 }
 

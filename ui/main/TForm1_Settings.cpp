@@ -98,6 +98,26 @@ void TForm1::readConnection(const QSettings& s)
     m_connection.encoding = readStoredEncoding(s);
 }
 
+void TForm1::readLinkSettings(const QSettings& s)
+{
+    IdIRC1.Password.clear();
+    if (!readText(s, "Id", "morva").empty())
+        IdIRC1.Password = decodeStoredPassword(readStoredString(s, QStringLiteral("ps"), QString()));
+
+    // Lines shown from now on are also written to the log folder.
+    if (!readStoredBool(s, QStringLiteral("Logs"), false))
+        m_log.reset();
+    else if (!m_log)
+        m_log = std::make_unique<ChatLog>(QDir(m_options.dataDir).filePath(QStringLiteral("Logs")));
+}
+
+void TForm1::reloadConnectionSettings()
+{
+    const QSettings s(organization(), application());
+    readConnection(s);
+    readLinkSettings(s);
+}
+
 void TForm1::LoadParam()
 {
     const QSettings s(organization(), application());
@@ -114,15 +134,7 @@ void TForm1::LoadParam()
     const int height = readStoredInt(s, QStringLiteral("psh"), static_cast<int>(std::lround(desk.height() / 1.2)));
     applyGeometry(left, top, width, height);
 
-    IdIRC1.Password.clear();
-    if (!readText(s, "Id", "morva").empty())
-        IdIRC1.Password = decodeStoredPassword(readStoredString(s, QStringLiteral("ps"), QString()));
-
-    // Lines shown from now on are also written to the log folder.
-    if (readStoredBool(s, QStringLiteral("Logs"), false))
-        m_log = std::make_unique<ChatLog>(QDir(m_options.dataDir).filePath(QStringLiteral("Logs")));
-    else
-        m_log.reset();
+    readLinkSettings(s);
 
     const std::string fontText = readText(s, "font", "");
     if (!fontText.empty())

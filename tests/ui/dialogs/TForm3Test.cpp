@@ -5,6 +5,8 @@
 #include "text/Cp1251.h"
 #include "ui/dialogs/SettingEncodings.h"
 
+#include <functional>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -29,7 +31,8 @@ protected:
     std::unique_ptr<TForm3> form;
 };
 
-const std::string kConfirmation = std::string("Новые настройки вступят в действие\r\nпосле перезапуска программы!");
+const std::string kConfirmation =
+    std::string("Настройки сохранены.\r\nОни вступят в действие при следующем подключении.");
 
 TEST_F(TForm3Test, NoStoreShowsTheDefaults)
 {
@@ -43,7 +46,7 @@ TEST_F(TForm3Test, NoStoreShowsTheDefaults)
     EXPECT_EQ(form->sEdit3->text(), QStringLiteral("MORVA User"));
     EXPECT_EQ(form->sEdit4->text(), QStringLiteral("morva"));
     EXPECT_EQ(form->sEdit5->text(), QStringLiteral("#Dawnhall"));
-    EXPECT_FALSE(form->sEdit5->isEnabled());
+    EXPECT_TRUE(form->sEdit5->isEnabled()) << "the auto-join channel is the user's to change";
     EXPECT_EQ(form->sEdit6->text(), QString());
     EXPECT_EQ(form->sEdit6->echoMode(), QLineEdit::Password);
     EXPECT_FALSE(form->sCheckBox1->isChecked());
@@ -68,6 +71,7 @@ TEST_F(TForm3Test, EveryFieldSurvivesSaveAndReopen)
     form->sEdit2->setText(QStringLiteral("Вася"));
     form->sEdit3->setText(QStringLiteral("Василий Пупкин"));
     form->sEdit4->setText(QStringLiteral("vasya"));
+    form->sEdit5->setText(QStringLiteral("#Дом"));
     form->sEdit6->setText(text::toQString(password));
     form->sCheckBox1->setChecked(true);
     form->sCheckBox2->setChecked(true);
@@ -81,7 +85,7 @@ TEST_F(TForm3Test, EveryFieldSurvivesSaveAndReopen)
     EXPECT_EQ(stored("Nick"), QStringLiteral("Вася"));
     EXPECT_EQ(stored("RName"), QStringLiteral("Василий Пупкин"));
     EXPECT_EQ(stored("Id"), QStringLiteral("vasya"));
-    EXPECT_EQ(stored("AJoin"), QStringLiteral("#Dawnhall"));
+    EXPECT_EQ(stored("AJoin"), QStringLiteral("#Дом"));
     EXPECT_EQ(stored("ps"), encodeStoredPassword(password));
     EXPECT_NE(stored("ps"), text::toQString(password));
     EXPECT_EQ(stored("AutoConnect"), QStringLiteral("-1"));
@@ -98,6 +102,7 @@ TEST_F(TForm3Test, EveryFieldSurvivesSaveAndReopen)
     EXPECT_EQ(form->sEdit2->text(), QStringLiteral("Вася"));
     EXPECT_EQ(form->sEdit3->text(), QStringLiteral("Василий Пупкин"));
     EXPECT_EQ(form->sEdit4->text(), QStringLiteral("vasya"));
+    EXPECT_EQ(form->sEdit5->text(), QStringLiteral("#Дом"));
     EXPECT_EQ(text::fromQString(form->sEdit6->text()), password);
     EXPECT_TRUE(form->sCheckBox1->isChecked());
     EXPECT_TRUE(form->sCheckBox2->isChecked());
@@ -107,7 +112,7 @@ TEST_F(TForm3Test, EveryFieldSurvivesSaveAndReopen)
     form->sCheckBox1->setChecked(false);
     form->sCheckBox2->setChecked(false);
     form->sCheckBox3->setChecked(true);
-    form->close();
+    save();
     EXPECT_EQ(stored("AutoConnect"), QStringLiteral("0"));
     EXPECT_EQ(stored("Logs"), QStringLiteral("0"));
     EXPECT_EQ(stored("Reconnect"), QStringLiteral("-1"));
@@ -158,15 +163,32 @@ TEST_F(TForm3Test, TheEncodingFollowsTheServerUntilChosen)
     EXPECT_EQ(form->encoding->currentText(), QStringLiteral("UTF-8")) << "a stored choice stays";
 }
 
-TEST_F(TForm3Test, ClosingByTheWindowSavesToo)
+// Only "Сохранить" writes: "Отмена", Escape and the window's close button keep what was stored.
+TEST_F(TForm3Test, CancelEscapeAndTheCloseButtonKeepWhatWasStored)
 {
-    open();
-    form->sEdit2->setText(QStringLiteral("closer"));
-    EXPECT_TRUE(form->close());
-    EXPECT_FALSE(form->isVisible());
-    EXPECT_EQ(stored("Nick"), QStringLiteral("closer"));
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, kConfirmation);
+    struct Way
+    {
+        const char* name;
+        std::function<void(TForm3&)> close;
+    };
+    const Way ways[] = {
+        {"cancel", [](TForm3& f) { QTest::mouseClick(f.cancelButton, Qt::LeftButton); }},
+        {"escape", [](TForm3& f) { QTest::keyClick(f.sEdit2, Qt::Key_Escape); }},
+        {"close button", [](TForm3& f) { f.close(); }},
+    };
+    setStored("Nick", "before");
+    for (const Way& w : ways) {
+        SCOPED_TRACE(w.name);
+        open();
+        EXPECT_EQ(form->cancelButton->text(), QStringLiteral("Отмена"));
+        form->sEdit2->setText(QStringLiteral("after"));
+        form->sEdit1->setText(QStringLiteral("not a port"));
+        w.close(*form);
+        EXPECT_FALSE(form->isVisible());
+        EXPECT_EQ(storedKeys(), QStringList{QStringLiteral("Nick")});
+        EXPECT_EQ(stored("Nick"), QStringLiteral("before"));
+        EXPECT_TRUE(boxes.empty());
+    }
 }
 
 TEST_F(TForm3Test, APortThatIsNotAWholeNumberStoresNothing)
@@ -182,14 +204,11 @@ TEST_F(TForm3Test, APortThatIsNotAWholeNumberStoresNothing)
         form->sEdit2->setText(QStringLiteral("after"));
         save();
         EXPECT_TRUE(form->isVisible());
-        EXPECT_FALSE(form->close());
-        EXPECT_TRUE(form->isVisible());
         EXPECT_EQ(storedKeys(), QStringList{QStringLiteral("Nick")});
         EXPECT_EQ(stored("Nick"), QStringLiteral("before"));
-        ASSERT_EQ(boxes.size(), 2u);
+        ASSERT_EQ(boxes.size(), 1u);
         EXPECT_TRUE(boxes[0].error);
         EXPECT_NE(boxes[0].text.find(port), std::string::npos) << boxes[0].text;
-        EXPECT_TRUE(boxes[1].error);
 
         // Mended, the same dialog saves.
         form->sEdit1->setText(QStringLiteral("6668"));

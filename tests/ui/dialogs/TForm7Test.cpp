@@ -91,6 +91,38 @@ TEST_F(TForm7Test, TheCodeGoesInAtTheCaret)
                                                "042b");
 }
 
+// Keys typed while the picker shows are never lost: a digit is the colour's number typed instead of clicked (the
+// code's mark goes in before it), other text goes in as typed; the picker closes and the typing goes on in the
+// input line. Escape only closes.
+TEST_F(TForm7Test, TypingGoesOnInTheInputLine)
+{
+    struct Case
+    {
+        const char* name;
+        const char* first; // the key the picker gets
+        const char* after; // the input line's text after "a", that key and "2x" typed on
+    };
+    const Case cases[] = {
+        {"digit", "4",
+         "a\x03"
+         "42x"},
+        {"letter", "b", "ab2x"},
+        {"escape", nullptr, "a2x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        input.setText(QStringLiteral("a"));
+        picker.show();
+        if (c.first)
+            QTest::keyClicks(&picker, QString::fromLatin1(c.first));
+        else
+            QTest::keyClick(&picker, Qt::Key_Escape);
+        EXPECT_FALSE(picker.isVisible());
+        QTest::keyClicks(&input, QStringLiteral("2x"));
+        EXPECT_EQ(text::fromQString(input.text()), c.after);
+    }
+}
+
 TEST_F(TForm7Test, AClickBetweenSwatchesInsertsNothing)
 {
     picker.show();

@@ -299,7 +299,7 @@ TEST_F(Activity, NickColoursInTheViewAndOptionallyInTheList)
     EXPECT_EQ(v->lineText(v->lineCount() - 1).substr(marks.nickFrom, marks.nickTo - marks.nickFrom), "Bob");
     EXPECT_EQ(v->formatAt(v->lineCount() - 1, static_cast<int>(marks.nickFrom)).foreground, 9);
 
-    QTest::qWait(600); // the nick list box's refresh
+    form->Timer1Timer(); // the nick list box's refresh, as its timer would run it
     const auto foreground = [&](int row) { return form->sListBox1->item(row)->data(Qt::ForegroundRole); };
     ASSERT_EQ(form->sListBox1->count(), 2);
     EXPECT_FALSE(foreground(0).isValid());

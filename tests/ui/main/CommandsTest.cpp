@@ -2,18 +2,23 @@
 // disconnect, join, leave, the nick menu's lines and roads, the actions menu and the now-playing announcement.
 #include "TrafficFixture.h"
 #include "ui/dialogs/Prompts.h"
+#include "ui/dialogs/TForm3.h"
 #include "util/NowPlaying.h"
 #include "util/SharedMemory.h"
 
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <QAction>
 #include <QDialog>
 #include <QDir>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 
 namespace morva::test {
@@ -277,16 +282,24 @@ TEST_F(CommandsTest, ItemsNeedAWindowInViewAndASelection)
     EXPECT_TRUE(boxes.prompts.empty());
 }
 
-TEST_F(CommandsTest, JoinAddsTheHashInCapitalsAndOpensTheWindowAtOnce)
+// The channel goes out as typed (the server names a new channel so), and comes into view once the server says
+// we are in.
+TEST_F(CommandsTest, JoinAddsTheHashKeepsTheCaseAndBringsTheChannelIntoView)
 {
-    boxes.answer = "newchan";
+    boxes.answer = "NewChan";
     form->ToolButton3->click();
     ASSERT_EQ(boxes.prompts.size(), 1u);
     EXPECT_EQ(boxes.prompts[0].caption, "Войти...");
     EXPECT_EQ(boxes.prompts[0].prompt, "Введите имя канала");
     EXPECT_EQ(boxes.prompts[0].defaultText, "");
     EXPECT_NE(view("#NEWCHAN"), nullptr) << "before the server answers";
-    EXPECT_EQ(sentUntilMarker(), "JOIN #NEWCHAN\r\n");
+    EXPECT_EQ(sentUntilMarker(), "JOIN #NewChan\r\n");
+    EXPECT_EQ(tabs().back(), "#NewChan");
+    EXPECT_NE(form->activeWindowName(), "#NewChan");
+    in(":me!ident@127.0.0.1 JOIN :#NewChan");
+    EXPECT_EQ(form->activeWindowName(), "#NewChan");
+    EXPECT_EQ(tabs().back(), "#NewChan") << "one window";
+    EXPECT_EQ(sentUntilMarker(), "MODE #NewChan \r\n");
 
     // Cancel gives the empty default: nothing happens.
     boxes.answer = nullptr;
@@ -488,6 +501,34 @@ TEST_F(OfflineCommandsTest, MenuItemsOpenTheirDialogs)
         EXPECT_EQ(settings.opened + appearance.opened + about.opened + ignore.opened + aliases.opened, total);
     }
     form->Form3 = form->Form5 = form->Form6 = form->Form8 = form->Form10 = nullptr;
+}
+
+// Saved connection settings hold from the next connect on, without a restart; a cancelled dialog changes nothing.
+TEST_F(OfflineCommandsTest, SavedConnectionSettingsTakeEffectWithoutARestart)
+{
+    TForm3 settings(form.get());
+    form->Form3 = &settings;
+    const auto openAnd = [&](const std::function<void()>& inside) {
+        QTimer::singleShot(0, &settings, inside);
+        itemAt(form->MainMenu, {"Настройки", "Настройки"})->trigger();
+        EXPECT_FALSE(settings.isVisible());
+    };
+    openAnd([&] {
+        settings.sEdit1->setText(QStringLiteral("7001"));
+        settings.sEdit2->setText(QStringLiteral("Вася"));
+        settings.sEdit5->setText(QStringLiteral("#Дом"));
+        settings.sButton1->click();
+    });
+    EXPECT_EQ(form->connectionSettings().port, 7001);
+    EXPECT_EQ(form->connectionSettings().nick, text::fromUtf8("Вася"));
+    EXPECT_EQ(form->connectionSettings().autoJoin, text::fromUtf8("#Дом"));
+
+    openAnd([&] {
+        settings.sEdit2->setText(QStringLiteral("Петя"));
+        settings.cancelButton->click();
+    });
+    EXPECT_EQ(form->connectionSettings().nick, text::fromUtf8("Вася"));
+    form->Form3 = nullptr;
 }
 
 // "Справка" asks the system to open the help file beside the executable (which one when: IgnoreAndHelpTest).

@@ -76,7 +76,9 @@ const InputCase kInputs[] = {
     {"SystemWindowSlash", "Система", "/JOIN #new",        {"JOIN #new"},                       nullptr,   "", {}},
     {"Me",                "#CHAN",   "/me waves",         {"PRIVMSG #CHAN :^AACTION waves^A"}, "#CHAN",   act("waves"), {}},
     {"MeCapitals",        "#CHAN",   "/ME waves  twice ", {"PRIVMSG #CHAN :^AACTION waves  twice ^A"}, "#CHAN", act("waves  twice "), {}},
-    {"MeAlone",           "#CHAN",   "/me",               {"PRIVMSG #CHAN :^AACTION me^A"},    "#CHAN",   act("me"), {}},
+    // "/me" with nothing to do sends nothing: the word itself is no action.
+    {"MeAlone",           "#CHAN",   "/me",               {},                                  "#CHAN",   "^C04<ts>^C Укажите действие: /me текст", {}},
+    {"MeBlanks",          "#CHAN",   "/me   ",            {},                                  "#CHAN",   "^C04<ts>^C Укажите действие: /me текст", {}},
     {"MeInPrivate",       "alice",   "/me nods",          {"PRIVMSG alice :^AACTION nods^A"},  "alice",   act("nods"), {}},
     {"MeInSystemWindow",  "Система", "/me waves",         {},                                  "Система", std::string("^C04<ts>^C ") + kHint, {}},
     {"MsgNewWindow",      "#CHAN",   "/msg bob hi there", {"PRIVMSG bob :hi there"},           "BOB",     msg("hi there"), {"Система", "#CHAN", "alice", "BOB"}},
@@ -509,6 +511,42 @@ TEST_F(InputLine, TabCompletesTheLatestSpeakerAndKeepsTheFocus)
     form->sEdit1->setText(QStringLiteral("/wh"));
     QTest::keyClick(form->sEdit1, Qt::Key_Tab);
     EXPECT_EQ(form->sEdit1->text(), QStringLiteral("/whois "));
+}
+
+// Typed text is never lost: keys typed in the text view or the nick list go to the input line, Shift+Tab keeps
+// the focus there, and a tab change gives it back. Copying in the view stays the view's.
+TEST_F(InputLine, TypingAlwaysReachesTheInputLine)
+{
+    joinWithNames("#chan", "me bob");
+    form->FindMemo("alice");
+    activate("#CHAN");
+    form->show();
+    form->activateWindow();
+    form->sEdit1->setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+
+    QTest::keyClicks(form->sEdit1, QStringLiteral("hel"));
+    QTest::keyClick(form->sEdit1, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(form->sEdit1->hasFocus()) << "Shift+Tab moved the focus";
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("lo"));
+
+    TIRCMemo* v = view("#CHAN");
+    v->setFocus(Qt::MouseFocusReason); // a click into the text view
+    ASSERT_TRUE(v->hasFocus());
+    QTest::keyClick(v, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_TRUE(v->hasFocus()) << "a copy is no typing";
+    QTest::keyClicks(v, QStringLiteral(", bo"));
+    EXPECT_TRUE(form->sEdit1->hasFocus());
+
+    form->sListBox1->setFocus(Qt::MouseFocusReason); // a click into the nick list
+    ASSERT_TRUE(form->sListBox1->hasFocus());
+    QTest::keyClicks(form->sListBox1, QStringLiteral("b!"));
+    EXPECT_TRUE(form->sEdit1->hasFocus());
+    EXPECT_EQ(form->sEdit1->text(), QStringLiteral("hello, bob!"));
+
+    v->setFocus(Qt::MouseFocusReason);
+    activate("alice");
+    EXPECT_TRUE(form->sEdit1->hasFocus()) << "a tab change leaves the focus in the old view";
 }
 
 // --- Long lines ------------------------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QScrollBar>
+#include <QTimer>
 
 namespace morva::test {
 namespace {
@@ -269,20 +270,91 @@ TEST_F(MemberEvents, SomeoneElseKicked)
     EXPECT_EQ(tabs(), (Strings{"Система", "#A"}));
 }
 
-TEST_F(MemberEvents, BeingKickedClosesTheWindow)
+// Being kicked throws nothing away: the channel's tab stays where the user was reading it, says who kicked and why,
+// lists no one, and a join of the channel goes on in the same tab.
+TEST_F(MemberEvents, BeingKickedKeepsTheWindowAndARejoinGoesOnInIt)
 {
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     joinWithNames("#a", "me @op");
     joinWithNames("#b", "me");
+    for (int i = 0; i < 200; ++i)
+        in(":op!o@h PRIVMSG #a :line " + std::to_string(i));
     activate("#A");
+    TIRCMemo* a = view("#A");
+    QScrollBar* bar = a->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum() / 2);
+    const int place = bar->value();
+
     in(":op!o@h KICK #a me :bye now");
-    EXPECT_EQ(tabs(), (Strings{"Система", "#B"}));
-    EXPECT_EQ(form->FindUserList("#A"), -1);
-    expectWindow(kSystem,
-                 {"^C04<ts>^C ^C12-> CAP LS 302", "^C04<ts>^C ^C12-> NICK me",
-                  "^C04<ts>^C ^C12-> USER ident 127.0.0.1 127.0.0.1 :Real Name", "^C04<ts>^C ^C12-> MODE #a ",
-                  "^C04<ts>^C ^C12-> MODE #b ", "^C04<ts>^C ^C4op кикнул вас с канала #a по причине: bye now"});
+    EXPECT_EQ(tabs(), (Strings{"Система", "#A", "#B"}));
+    EXPECT_EQ(form->activeWindowName(), "#A");
+    EXPECT_EQ(view("#A"), a);
+    EXPECT_EQ(bar->value(), place) << "the view stays where it was";
+    ASSERT_EQ(shown("#A").size(), 202u) << "the history stays";
+    EXPECT_EQ(shown("#A").back(), "<ts> op кикнул вас с канала #a по причине: bye now");
+    EXPECT_TRUE(entries("#A").empty());
+    EXPECT_TRUE(box().empty());
+    EXPECT_EQ(shown(kSystem).size(), 5u) << dump(kSystem);
     expectWindow("#B", {"^C04<ts>^C ^C14me [ident@127.0.0.1] зашел на #b^C"});
-    EXPECT_EQ(entries("#B"), Strings{"me"});
+
+    joinWithNames("#a", "me @op");
+    EXPECT_EQ(tabs(), (Strings{"Система", "#A", "#B"}));
+    EXPECT_EQ(view("#A"), a);
+    EXPECT_EQ(shown("#A").size(), 203u);
+    EXPECT_EQ(shown("#A").back(), "<ts> me [ident@127.0.0.1] зашел на #a");
+    EXPECT_EQ(entries("#A"), (Strings{"me", "@op"}));
+}
+
+// A nick change onto a private window already open keeps both conversations: the renamer's tab with its history,
+// the other one going on, each saying who became whom.
+TEST_F(MemberEvents, NickChangeOntoAnOpenPrivateWindowKeepsBoth)
+{
+    in(":carol!c@h PRIVMSG me :from carol");
+    in(":dave!d@h PRIVMSG me :from dave");
+    activate("carol");
+    in(":carol!c@h NICK :Dave");
+    const std::string line = "^C04<ts>^C ^C2carol [c@h]  теперь известен как Dave^C";
+    EXPECT_EQ(tabs(), (Strings{"Система", "carol", "dave"}));
+    EXPECT_EQ(form->activeWindowName(), "carol") << "the view stays";
+    expectWindow("carol", {"^C04<ts> ^C14^B<^C9carol^C14>^B^C1 from carol", line});
+    expectWindow("dave", {"^C04<ts> ^C14^B<^C9dave^C14>^B^C1 from dave", line});
+    in(":Dave!c@h PRIVMSG me :again");
+    EXPECT_EQ(shown("dave").size(), 3u);
+    EXPECT_EQ(shown("carol").size(), 2u);
+}
+
+// A names reply is built without letting other work run: lines queued behind it (another channel's JOIN, then its
+// names, handed over in the next batch) keep their order.
+TEST_F(MemberEvents, ABurstOfJoinsWithABigNamesReplyKeepsItsOrder)
+{
+    constexpr int kMembers = 150000;
+    std::string names = "me";
+    for (int i = 0; i < kMembers; ++i)
+        names += " n" + std::to_string(i);
+    in(":me!ident@127.0.0.1 JOIN :#big");
+    for (std::size_t at = 0; at < names.size();) {
+        std::size_t end = std::min(names.size(), at + 400);
+        while (end < names.size() && names[end] != ' ')
+            ++end;
+        in(":srv 353 me = #big :" + names.substr(at, end - at));
+        at = end + 1;
+    }
+    // The next batch of lines waits in the event queue, as the reader hands it over.
+    bool secondBatch = false;
+    QTimer::singleShot(0, form.get(), [&] {
+        secondBatch = true;
+        in(":srv 353 me = #next :me @zed");
+        in(":srv 366 me #next :End of /NAMES list.");
+    });
+    in(":srv 366 me #big :End of /NAMES list.");
+    EXPECT_FALSE(secondBatch) << "the names reply let the lines behind it run";
+    in(":me!ident@127.0.0.1 JOIN :#next");
+    QTRY_VERIFY_WITH_TIMEOUT(secondBatch, 2000);
+    EXPECT_EQ(entries("#BIG").size(), static_cast<std::size_t>(kMembers + 1));
+    EXPECT_EQ(entries("#NEXT"), (Strings{"me", "@zed"}));
+    EXPECT_EQ(tabs(), (Strings{"Система", "#BIG", "#NEXT"}));
 }
 
 // --- sent lines and the automatic join -------------------------------------------------------------------------

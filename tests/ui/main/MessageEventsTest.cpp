@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QLineEdit>
+#include <QTest>
 
 namespace morva::test {
 namespace {
@@ -164,18 +166,23 @@ TEST_F(MessageEvents, SecondPopupCascades)
 
 // --- NOTICE ----------------------------------------------------------------------------------------------------
 
-TEST_F(MessageEvents, NoticesGoToTheWindowInView)
+// A notice to us or from the server goes to the window in view; a notice to a channel goes to that channel's
+// window, or names the channel where it is shown when there is none.
+TEST_F(MessageEvents, NoticesGoToTheWindowInViewAndChannelNoticesToTheirChannel)
 {
     openWindows();
     in(":srv NOTICE * :*** Looking up your hostname");
     activate("#КАНАЛ");
     in(":bob!b@h NOTICE #chan :to the channel");
+    in(":bob!b@h NOTICE #Chan :other case");
+    in(":bob!b@h NOTICE #elsewhere :not joined");
     in(":bob!b@h NOTICE me :");
     expectWindow(kSystem, {"^C04<ts>^C ^C12-> CAP LS 302", "^C04<ts>^C ^C12-> NICK me",
                            "^C04<ts>^C ^C12-> USER ident 127.0.0.1 127.0.0.1 :Real Name",
                            "^C04<ts>^C ^C4*** Looking up your hostname"});
-    expectWindow("#КАНАЛ", {"^C04<ts>^C ^C4*bob* to the channel", "^C04<ts>^C ^C4*bob* "});
-    EXPECT_TRUE(shown("#CHAN").empty());
+    expectWindow("#CHAN", {"^C04<ts>^C ^C4*bob* to the channel", "^C04<ts>^C ^C4*bob* other case"});
+    expectWindow("#КАНАЛ", {"^C04<ts>^C ^C4*bob:#elsewhere* not joined", "^C04<ts>^C ^C4*bob* "});
+    EXPECT_EQ(tabs(), (Strings{"Система", "#CHAN", "#КАНАЛ", "ME"}));
     EXPECT_TRUE(popups().empty());
 }
 
@@ -288,7 +295,8 @@ TEST_F(MessageEvents, QuitLeavesEveryChannelOnce)
     const std::string quit = "^C04<ts>^C ^C14op [o@h] вышел из IRC:Quit: gone^C";
     expectWindow("#A", {"^C04<ts>^C ^C14me [ident@127.0.0.1] зашел на #a^C", quit});
     expectWindow("#B", {"^C04<ts>^C ^C14me [ident@127.0.0.1] зашел на #b^C", quit});
-    EXPECT_EQ(shown("op").size(), 1u);
+    // The private window of the one who quit says so too.
+    expectWindow("op", {"^C04<ts> ^C14^B<^C9op^C14>^B^C1 psst", quit});
     EXPECT_EQ(shown(kSystem).size(), 5u) << dump(kSystem); // registration (with CAP LS) and the two mode queries
 }
 
@@ -328,6 +336,56 @@ TEST_F(MessageEvents, ServerTimeStampsTheLineAndAPlaybackIsNotShownTwice)
     EXPECT_EQ(view("#CHAN")->lineText(3).substr(0, 8), "01:02:03");
     EXPECT_EQ(lines[4], "<ts> <bob> no tag");
     EXPECT_EQ(lines[5], "<ts> <bob> no tag"); // without a time, a repeated line is just said twice
+}
+
+// A line's server time is its own: what the user types after a playback is said now, and the same short answer
+// typed twice is shown twice (only lines that came with a time are taken for a replay).
+TEST_F(MessageEvents, AServerTimeEndsWithItsLine)
+{
+    in(":me!ident@127.0.0.1 JOIN :#chan");
+    activate("#CHAN");
+    const auto tag = [](const QTime& at) {
+        return "@time=" +
+               QDateTime(QDate(2025, 3, 4), at)
+                   .toUTC()
+                   .toString(QStringLiteral("yyyy-MM-ddThh:mm:ss.zzzZ"))
+                   .toStdString() +
+               " ";
+    };
+    in(tag(QTime(5, 6, 7)) + ":bob!b@h PRIVMSG #chan :back then");
+    in(tag(QTime(5, 6, 8)) + ":me!ident@127.0.0.1 PRIVMSG #chan :ok");
+    for (const char* typed : {"ok", "ok", "+", "+"}) {
+        form->sEdit1->setText(QString::fromLatin1(typed));
+        QTest::keyClick(form->sEdit1, Qt::Key_Return);
+    }
+    EXPECT_FALSE(form->IdIRC1.LineTime().has_value());
+    const Strings lines = shown("#CHAN");
+    ASSERT_EQ(lines.size(), 7u) << dump("#CHAN");
+    EXPECT_EQ(lines[1], "04.03.2025 05:06:07 <bob> back then");
+    EXPECT_EQ(lines[2], "04.03.2025 05:06:08 <me> ok");
+    EXPECT_EQ(lines[3], "<ts> <me> ok");
+    EXPECT_EQ(lines[4], "<ts> <me> ok");
+    EXPECT_EQ(lines[5], "<ts> <me> +");
+    EXPECT_EQ(lines[6], "<ts> <me> +");
+}
+
+// The window's own notes are said now even when a line with a server time is being handled as the link goes
+// (a write of its answer fails): they carry the local time and are never taken for a replay.
+TEST_F(MessageEvents, LinkNotesCarryTheTimeOfNow)
+{
+    TIdIRC& irc = form->IdIRC1;
+    const auto raw = irc.OnRaw;
+    irc.OnRaw = [&](TIdIRC* s, TIdIRCUser* u, const std::string& command, const std::string& content, bool& suppress) {
+        raw(s, u, command, content, suppress);
+        if (command == "PRIVMSG")
+            form->IdIRC1Note(&irc, TIdIRCNote::LinkLost, "gone");
+    };
+    for (int i = 0; i < 2; ++i)
+        in("@time=2025-03-04T05:06:07.000Z :bob!b@h PRIVMSG me :last words");
+    irc.OnRaw = raw;
+    const Strings lines = shown(kSystem);
+    const std::string lost = "<ts> Соединение с сервером потеряно: gone";
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), lost), 2) << dump(kSystem);
 }
 
 // The note of a reconnect is the window's own and said now: a bouncer answers every registration with the same

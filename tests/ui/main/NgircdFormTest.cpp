@@ -114,7 +114,10 @@ TEST_F(NgircdForm, TwoUsersInTheWindows)
     ASSERT_TRUE(until([&] { return entries("#DAWNHALL") == Strings{"@alice"}; })) << dump("#DAWNHALL");
     const Strings channel = shown("#DAWNHALL");
     EXPECT_EQ(channel.back().rfind("Robert [~bob@127.0.0.1] вышел из IRC:", 0), 0u) << dump("#DAWNHALL");
-    EXPECT_EQ(shown("ROBERT").size(), 2u) << "a private window gets no quit line";
+    // The private window of the one who quit says so too.
+    const Strings query = shown("ROBERT");
+    ASSERT_EQ(query.size(), 3u) << dump("ROBERT");
+    EXPECT_EQ(query.back().rfind("Robert [~bob@127.0.0.1] вышел из IRC:", 0), 0u) << dump("ROBERT");
 
     // The box shows the channel in view.
     form->sPageControl1->setCurrentIndex(1);

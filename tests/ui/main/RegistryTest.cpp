@@ -7,7 +7,6 @@
 #include "view/TIRCMemo.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTabWidget>
@@ -248,26 +247,28 @@ TEST_F(RegistryTest, SwitchingTabsShowsTheWindowsNicksSorted)
     EXPECT_TRUE(boxItems().isEmpty());
 }
 
+// The timer is driven here, not waited for: its settings say when it fires, and firing it refreshes once.
 TEST_F(RegistryTest, Timer1RefreshesOnceHalfASecondAfterTheFirstStart)
 {
     form->FindMemo("#CHAN");
     form->AddNick("#CHAN", "anna");
     EXPECT_TRUE(boxItems().isEmpty());
-    QElapsedTimer clock;
-    clock.start();
     form->startTimer1();
-    QTest::qWait(200);
+    ASSERT_TRUE(form->Timer1.isActive());
+    EXPECT_EQ(form->Timer1.interval(), 500);
+    EXPECT_TRUE(form->Timer1.isSingleShot());
+    const int left = form->Timer1.remainingTime();
     form->startTimer1(); // already running: changes nothing
+    EXPECT_LE(form->Timer1.remainingTime(), left) << "the second start must not push the refresh back";
     EXPECT_TRUE(boxItems().isEmpty());
-    QTRY_COMPARE_WITH_TIMEOUT(boxItems().size(), 1, 2000);
-    EXPECT_GE(clock.elapsed(), 450);
-    EXPECT_LT(clock.elapsed(), 700) << "the second start must not push the refresh back";
+    ASSERT_TRUE(QMetaObject::invokeMethod(&form->Timer1, "timeout"));
+    EXPECT_EQ(boxItems().size(), 1);
     EXPECT_FALSE(form->Timer1.isActive());
 }
 
-// DeleteTabs lets other work run between its steps; a deletion of another window that runs there must not make
-// it free the wrong objects.
-TEST_F(RegistryTest, DeletionInTheMiddleOfADeletionKeepsTheListsParallel)
+// DeleteTabs lets no other work run (it may be called from a handler of an incoming line): a deletion of another
+// window queued meanwhile runs after it, and neither frees the wrong objects.
+TEST_F(RegistryTest, DeletionQueuedDuringADeletionKeepsTheListsParallel)
 {
     form->FindMemo("#A");
     form->FindMemo("#B");
@@ -276,21 +277,23 @@ TEST_F(RegistryTest, DeletionInTheMiddleOfADeletionKeepsTheListsParallel)
     bool inner = false;
     QTimer::singleShot(0, form.get(), [&] { inner = form->DeleteTabs("#A"); });
     EXPECT_TRUE(form->DeleteTabs("#B"));
-    EXPECT_TRUE(inner);
+    EXPECT_FALSE(inner) << "ran inside the deletion";
+    QTRY_VERIFY_WITH_TIMEOUT(inner, 2000);
     ASSERT_EQ(form->registry().Count(), 3);
     EXPECT_EQ(form->registry().nameAt(0), "#C");
     EXPECT_EQ(form->FindNickEntry("carol", "#C"), 0);
     expectConsistent();
 }
 
-TEST_F(RegistryTest, NameLookedUpDuringItsDeletionComesBackFresh)
+TEST_F(RegistryTest, NameLookedUpAfterItsDeletionComesBackFresh)
 {
     form->FindMemo("#A");
     form->AddNick("#A", "anna");
     int during = -2;
     QTimer::singleShot(0, form.get(), [&] { during = form->FindMemo("#a"); });
     EXPECT_TRUE(form->DeleteTabs("#A"));
-    EXPECT_GE(during, 0);
+    EXPECT_EQ(during, -2) << "ran inside the deletion";
+    QTRY_VERIFY_WITH_TIMEOUT(during >= 0, 2000);
     ASSERT_EQ(form->registry().Count(), 3);
     EXPECT_EQ(form->userListAt(form->FindUserList("#A"))->Count(), 0);
     expectConsistent();

@@ -85,8 +85,9 @@ const TabCase kTabCases[] = {
     {"SystemNickRenames",    {":Система!s@h PRIVMSG me :hi", ":Система!s@h NICK :dave"}, {"Система", "#CHAN", "carol", "DAVE"}, kMembers},
     {"SystemNickNoWindow",   {":Система!s@h NICK :dave"},                 kStart, kMembers},
     {"RenamedToSystemNick",  {":carol!c@carol.host NICK :система"},       {"Система", "#CHAN", "СИСТЕМА"}, kMembers},
-    // Two tabs never share a name: the conversation goes on in the tab already open.
-    {"RenamedOntoOpenTab",   {":dave!d@h PRIVMSG me :yo", ":carol!c@carol.host NICK :Dave"}, {"Система", "#CHAN", "dave"}, kMembers},
+    // Two tabs never share a name: the conversation goes on in the tab already open, and the renamer's tab keeps
+    // its history.
+    {"RenamedOntoOpenTab",   {":dave!d@h PRIVMSG me :yo", ":carol!c@carol.host NICK :Dave"}, {"Система", "#CHAN", "carol", "dave"}, kMembers},
     {"KickOtherCase",        {":op!o@h KICK #Chan bob :bye"},             kStart, {"me", "@op"}},
 };
 // clang-format on
@@ -168,8 +169,8 @@ TEST_F(Tabs, JoinKeepsTheKeyAndARefusalClosesTheEmptyTab)
                              {}});
     const std::size_t from = server.received().size();
     form->ToolButton3->click();
-    EXPECT_EQ(receivedSince(from), "JOIN #FULL SeCret\r\n");
-    EXPECT_EQ(tabs(), (Strings{"Система", "#CHAN", "carol", "#FULL"}));
+    EXPECT_EQ(receivedSince(from), "JOIN #full SeCret\r\n");
+    EXPECT_EQ(tabs(), (Strings{"Система", "#CHAN", "carol", "#full"}));
     in(":srv 475 me #FULL :Cannot join channel (+k)");
     EXPECT_EQ(tabs(), kStart);
     EXPECT_EQ(shown("#CHAN").back(), "<ts> #FULL Cannot join channel (+k)");
@@ -178,7 +179,8 @@ TEST_F(Tabs, JoinKeepsTheKeyAndARefusalClosesTheEmptyTab)
     EXPECT_EQ(tabs(), kStart);
 }
 
-// Events that run while a window is being removed reach the windows still there, never a neighbour's nick list.
+// Events queued while a window is being removed wait for the removal (it lets no other work run), then reach the
+// windows still there, never a neighbour's nick list.
 TEST_F(Tabs, EventsDuringARemovalReachTheRightLists)
 {
     joinWithNames("#two", "me bob dave");
@@ -190,7 +192,8 @@ TEST_F(Tabs, EventsDuringARemovalReachTheRightLists)
         in(":op!o@h MODE #two +o david");
     });
     EXPECT_TRUE(form->DeleteTabs("#CHAN"));
-    EXPECT_EQ(ran, 1);
+    EXPECT_EQ(ran, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(ran, 1, 2000);
     EXPECT_EQ(tabs(), (Strings{"Система", "carol", "#TWO"}));
     EXPECT_EQ(entries("#TWO"), (Strings{"me", "@david"}));
     EXPECT_EQ(entries("carol"), Strings{});
