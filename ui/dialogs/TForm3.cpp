@@ -245,7 +245,7 @@ bool TForm3::FormClose()
         s.remove(QStringLiteral("TlsCert"));
     else
         s.setValue(QStringLiteral("TlsCert"), cert);
-    s.sync();
+    keepStoreToOwner(s);
 
     ShowMessage(std::string("Новые настройки вступят в действие\r\nпосле перезапуска программы!"), this);
     return true;
