@@ -33,10 +33,11 @@ function(morva_add_library name)
     endif()
 endfunction()
 
-# morva_add_test(NAME SOURCES ... [LIBS ...] [LABELS ...] [GUI])
-# GUI tests get a QApplication from the shared test main and run on the offscreen platform.
+# morva_add_test(NAME SOURCES ... [LIBS ...] [LABELS ...] [GUI] [RESOURCE_LOCK name])
+# GUI tests get a QApplication from the shared test main and run on the offscreen platform. Tests that share a
+# resource (a server started outside them) name it, and ctest runs them one at a time.
 function(morva_add_test name)
-    cmake_parse_arguments(ARG "GUI" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "GUI" "TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_compile_options(${name} PRIVATE ${MORVA_WARNINGS})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} morva_test_support GTest::gtest GTest::gmock)
@@ -61,7 +62,11 @@ function(morva_add_test name)
     if(NOT labels)
         set(labels unit)
     endif()
+    set(lock "")
+    if(ARG_RESOURCE_LOCK)
+        set(lock RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+    endif()
     gtest_discover_tests(${name}
         DISCOVERY_TIMEOUT 60
-        PROPERTIES LABELS "${labels}" TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${env}")
+        PROPERTIES LABELS "${labels}" TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${env}" ${lock})
 endfunction()

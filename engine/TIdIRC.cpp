@@ -84,6 +84,10 @@ void TIdIRC::beginSession()
     m_capRequests = 0;
     m_capEnded = false;
     m_saslRunning = false;
+    m_saslDone = false;
+    m_saslOffered = false;
+    m_saslMechanisms.clear();
+    m_registrationHeld = false;
 }
 
 void TIdIRC::linkLost(const std::string& reason)

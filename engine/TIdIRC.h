@@ -89,6 +89,8 @@ enum class TIdIRCNote
     NicksRefused, // every nick the retry had was refused; the connection stays open for a /nick
     SaslDone,     // logged in to the account (the text names it)
     SaslFailed,   // the server refused the login; the text is its reason
+    SaslMissing,  // SaslRequired and no login: the connection ends before registering; the text says why
+                  // ("no-credentials", "no-cap", "no-sasl", "refused", "failed", "mechanisms <the server's list>")
     StsPolicy,    // the server asks for TLS: the text is its policy value ("port=6697,duration=...")
     Utf8Only,     // the server takes only UTF-8, which the engine now sends whatever Encoding says
 };
@@ -207,7 +209,10 @@ public:
     // How many nicks the registration tries after the configured one before it stops and waits for the user.
     int MaxNickTries = 5;
     // Logging in while registering: SASL PLAIN with the account and its password, or EXTERNAL (the client
-    // certificate) when SaslExternal is set. With SaslRequired a failed login ends the connection.
+    // certificate) when SaslExternal is set; a mechanism the server's list leaves out is never tried. With
+    // SaslRequired the client never registers without the login: NICK and USER wait for the server's capability
+    // list, and every way to a registration without it (no credentials, no CAP, no sasl, a refusal, a failed
+    // login) ends the connection before CAP END with a SaslMissing note.
     std::string SaslAccount;
     std::string SaslPassword;
     bool SaslExternal = false;
@@ -255,11 +260,17 @@ private:
     void applyServerRules(const std::vector<std::string_view>& tokens);
     // Capability negotiation and SASL (TIdIRC_Cap.cpp), driven by the parser.
     void capLine(std::string_view sub, std::string_view list, bool more);
+    void noteSaslOffer(std::string_view offered);
     void capRequestWanted(std::string_view offered);
     void capEnd();
     void saslStart();
     void saslContinue();
     void saslResult(int code, const std::string& text);
+    // The mechanism to offer: the first of ours the server lists (or ours, when it lists none); empty for none.
+    std::string saslMechanism() const;
+    void capUnknown();
+    void endUnidentified(const std::string& why);
+    void sendNickUser();
     void sendRegistration();
     void startReader();
     void stopReader();
@@ -296,6 +307,10 @@ private:
     int m_capRequests = 0;           // REQs without an answer yet
     bool m_capEnded = false;         // CAP END sent, or no negotiation going on
     bool m_saslRunning = false;
+    bool m_saslDone = false;         // the login went through on this connection
+    bool m_saslOffered = false;      // the server offers sasl
+    std::string m_saslMechanisms;    // the mechanisms it lists, comma-separated; empty: it lists none
+    bool m_registrationHeld = false; // NICK and USER wait for the capability list (SaslRequired)
     std::string m_lineTags;
     std::optional<std::int64_t> m_lineTime;
 

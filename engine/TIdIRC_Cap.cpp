@@ -70,13 +70,27 @@ void TIdIRC::capLine(std::string_view sub, std::string_view list, bool more)
         // The host may have left this link for a secure one.
         if (!Connected())
             return;
+        noteSaslOffer(offered);
+        // A required login the list rules out ends the link before anything else is sent.
+        if (SaslRequired && (!m_saslOffered || saslMechanism().empty())) {
+            capEnd();
+            return;
+        }
+        // The server holds the registration until CAP END: the lines that waited for the list may go now.
+        if (m_registrationHeld)
+            sendNickUser();
         capRequestWanted(offered);
         if (m_capRequests == 0)
             capEnd();
     } else if (sub == "NEW") {
+        noteSaslOffer(list);
         capRequestWanted(list);
     } else if (sub == "DEL") {
-        forEachWord(list, [&](std::string_view cap) { std::erase(m_caps, std::string(capName(cap))); });
+        forEachWord(list, [&](std::string_view cap) {
+            std::erase(m_caps, std::string(capName(cap)));
+            if (capName(cap) == "sasl")
+                m_saslOffered = false;
+        });
     } else if (sub == "ACK" || sub == "NAK") {
         if (m_capRequests > 0)
             --m_capRequests;
@@ -86,7 +100,7 @@ void TIdIRC::capLine(std::string_view sub, std::string_view list, bool more)
                     std::erase(m_caps, std::string(capName(cap.substr(1))));
                 } else if (!CapEnabled(capName(cap))) {
                     m_caps.emplace_back(capName(cap));
-                    if (capName(cap) == "sasl" && m_state == TIdIRCState::Registering)
+                    if (capName(cap) == "sasl" && m_state == TIdIRCState::Registering && !m_saslDone)
                         saslStart();
                 }
             });
@@ -96,10 +110,21 @@ void TIdIRC::capLine(std::string_view sub, std::string_view list, bool more)
     }
 }
 
+// sasl=<mechanisms> lists what the server takes; sasl alone says nothing about them.
+void TIdIRC::noteSaslOffer(std::string_view offered)
+{
+    forEachWord(offered, [&](std::string_view cap) {
+        if (capName(cap) != "sasl")
+            return;
+        m_saslOffered = true;
+        m_saslMechanisms.assign(cap.size() > 5 ? cap.substr(5) : std::string_view());
+    });
+}
+
 // Asks for every wanted capability the list offers that is not granted yet, in lines that stay short.
 void TIdIRC::capRequestWanted(std::string_view offered)
 {
-    const bool login = (!SaslAccount.empty() && !SaslPassword.empty()) || SaslExternal;
+    const bool login = !saslMechanism().empty();
     std::string req;
     auto flush = [&] {
         if (req.empty())
@@ -127,15 +152,76 @@ void TIdIRC::capEnd()
 {
     if (m_capEnded)
         return;
+    // Every way to the end of the negotiation passes here: without the login a required one stops it.
+    if (SaslRequired && !m_saslDone && m_state == TIdIRCState::Registering) {
+        if (!m_saslOffered)
+            endUnidentified("no-sasl");
+        else if (saslMechanism().empty())
+            endUnidentified("mechanisms " + m_saslMechanisms);
+        else if (!CapEnabled("sasl"))
+            endUnidentified("refused");
+        else
+            endUnidentified("failed");
+        return;
+    }
     m_capEnded = true;
     if (m_state == TIdIRCState::Registering)
         SendRaw("CAP END");
 }
 
+// 421 or 451 for our CAP LS: the server knows no capabilities, so no login either.
+void TIdIRC::capUnknown()
+{
+    if (SaslRequired && !m_saslDone && m_state == TIdIRCState::Registering) {
+        endUnidentified("no-cap");
+        return;
+    }
+    m_capEnded = true;
+    if (m_registrationHeld)
+        sendNickUser();
+}
+
+void TIdIRC::endUnidentified(const std::string& why)
+{
+    m_capEnded = true;
+    m_saslRunning = false;
+    if (OnNote)
+        OnNote(this, TIdIRCNote::SaslMissing, why);
+    Disconnect(true);
+}
+
+std::string TIdIRC::saslMechanism() const
+{
+    // A mechanism is offered when the server lists it, or lists none (an older server, or one that asks for
+    // nothing but "sasl").
+    auto listed = [&](std::string_view mechanism) {
+        if (m_saslMechanisms.empty())
+            return true;
+        std::string_view list = m_saslMechanisms;
+        while (!list.empty()) {
+            const std::size_t comma = list.find(',');
+            if (list.substr(0, comma) == mechanism)
+                return true;
+            if (comma == std::string_view::npos)
+                break;
+            list.remove_prefix(comma + 1);
+        }
+        return false;
+    };
+    if (!SaslAccount.empty() && !SaslPassword.empty() && listed("PLAIN"))
+        return "PLAIN";
+    if (SaslExternal && listed("EXTERNAL"))
+        return "EXTERNAL";
+    return {};
+}
+
 void TIdIRC::saslStart()
 {
+    const std::string mechanism = saslMechanism();
+    if (mechanism.empty())
+        return;
     m_saslRunning = true;
-    SendRaw(SaslExternal && SaslPassword.empty() ? "AUTHENTICATE EXTERNAL" : "AUTHENTICATE PLAIN");
+    SendRaw("AUTHENTICATE " + mechanism);
 }
 
 // AUTHENTICATE +: the server waits for the credentials, sent in pieces of 400 and closed by "+" when the last
@@ -144,7 +230,7 @@ void TIdIRC::saslContinue()
 {
     if (!m_saslRunning)
         return;
-    if (SaslExternal && SaslPassword.empty()) {
+    if (saslMechanism() == "EXTERNAL") {
         SendRaw("AUTHENTICATE +");
         return;
     }
@@ -165,6 +251,7 @@ void TIdIRC::saslContinue()
 void TIdIRC::saslResult(int code, const std::string& text)
 {
     if (code == 900) {
+        m_saslDone = true;
         if (OnNote)
             OnNote(this, TIdIRCNote::SaslDone, text);
         return;
@@ -172,15 +259,12 @@ void TIdIRC::saslResult(int code, const std::string& text)
     if (!m_saslRunning)
         return;
     m_saslRunning = false;
-    if (code != 903) {
-        if (OnNote)
-            OnNote(this, TIdIRCNote::SaslFailed, text);
-        if (SaslRequired) {
-            Disconnect(true);
-            return;
-        }
-    }
-    if (m_capRequests == 0)
+    if (code == 903)
+        m_saslDone = true;
+    else if (OnNote)
+        OnNote(this, TIdIRCNote::SaslFailed, text);
+    // A failed login that was required ends the connection here, whatever requests are still open.
+    if (m_capRequests == 0 || (SaslRequired && !m_saslDone))
         capEnd();
 }
 

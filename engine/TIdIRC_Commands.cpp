@@ -33,10 +33,27 @@ void TIdIRC::SendRaw(const std::string& line)
 void TIdIRC::sendRegistration()
 {
     // Capabilities first; the classic lines follow at once. A server that knows CAP holds the registration until
-    // CAP END, one that does not answers 421 and registers as ever.
+    // CAP END, one that does not answers 421 and registers as ever. A required login that has nothing to log in with
+    // could only end in a registration without it.
+    if (SaslRequired && saslMechanism().empty()) {
+        endUnidentified("no-credentials");
+        return;
+    }
     SendRaw("CAP LS 302");
     if (!Password.empty())
         SendRaw("PASS " + Password);
+    // With the login required, NICK and USER wait for the capability list: a server without CAP would register
+    // on them at once.
+    if (SaslRequired) {
+        m_registrationHeld = true;
+        return;
+    }
+    sendNickUser();
+}
+
+void TIdIRC::sendNickUser()
+{
+    m_registrationHeld = false;
     SendRaw("NICK " + m_nick);
     const std::string local = !m_localAddress.empty() ? m_localAddress
                               : BoundIP.empty()       ? net::localAddress()

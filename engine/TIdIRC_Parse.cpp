@@ -730,9 +730,10 @@ void TIdIRCParser::error(int code)
 {
     if (m_irc.OnError)
         m_irc.OnError(&m_irc, m_user, std::string(m_t.command), std::string(m_t.content));
-    // A server without capabilities answers our CAP LS so; it registers as ever.
-    if (code == 421 && m_t[3] == "CAP")
-        m_irc.m_capEnded = true;
+    // A server without capabilities answers our CAP LS so (421, or 451 while NICK and USER wait); it registers as
+    // ever.
+    if ((code == 421 && m_t[3] == "CAP") || (code == 451 && m_irc.m_registrationHeld))
+        m_irc.capUnknown();
     // No nick given, a nick the server will not take, one in use, colliding or held: the next one is tried.
     if ((code == 431 || code == 432 || code == 433 || code == 436 || code == 437) &&
         m_irc.m_state == TIdIRCState::Registering)

@@ -157,7 +157,8 @@ std::unique_ptr<TIdTCPClient::Pending> TIdTCPClient::startConnect()
     // Name lookups block for as long as the resolver likes, so they run on the connect's thread, not the UI's.
     std::optional<tls::Options> tlsOptions;
     if (UseTls)
-        tlsOptions = tls::Options{Host, TlsClientCertFile, TlsCaFile};
+        tlsOptions = tls::Options{Host, TlsClientCertFile, TlsCaFile,
+                                  std::vector<std::string>(TlsPinnedFingerprints.begin(), TlsPinnedFingerprints.end())};
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ConnectTimeOut);
     p->worker =
         std::thread([job = p->job, link = p->link, host = Host, bound = BoundIP,
@@ -193,8 +194,22 @@ std::unique_ptr<TIdTCPClient::Pending> TIdTCPClient::startConnect()
                         session.reset();
                     }
                 } catch (const std::exception& e) {
-                    // Whatever failed here must reach the waiting thread, not end this one.
-                    tlsError = e.what();
+                    // A handshake the certificate failed is a refusal: the server hears why, the host what it
+                    // was. Whatever else failed here must reach the waiting thread, not end this one.
+                    if (session) {
+                        tls::PeerCertificate judged = session->peer();
+                        if (judged.problem != tls::Problem::None && !judged.fingerprint.empty() &&
+                            !pinned(pins, judged.fingerprint)) {
+                            refused = true;
+                            certificate = std::move(judged);
+                            const std::string alert = session->takeOutgoing();
+                            int sendErr = 0;
+                            if (!alert.empty())
+                                link->socket.send(alert.data(), alert.size(), sendErr, 1000);
+                        }
+                    }
+                    if (!refused)
+                        tlsError = e.what();
                     session.reset();
                 }
             }

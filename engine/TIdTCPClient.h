@@ -38,8 +38,9 @@ public:
     // verifies the server's certificate: its chain against the system's roots (and TlsCaFile's, when set) and its
     // name against Host. A certificate that fails is accepted only when its SHA-256 fingerprint is one of
     // TlsPinnedFingerprints (the host's choice for this Host, in any case, colons optional); otherwise the
-    // connect raises OnTlsRefused on the UI thread and fails with EIdTlsRefused. TlsClientCertFile, a PEM file
-    // with a certificate and its key, is offered to the server when set.
+    // connect raises OnTlsRefused on the UI thread and fails with EIdTlsRefused. The verdict falls within the
+    // handshake, so that TlsClientCertFile, a PEM file with a certificate and its key, is offered only to a server
+    // that passed it.
     bool UseTls = false;
     std::string TlsClientCertFile;
     std::string TlsCaFile;

@@ -36,6 +36,9 @@ struct Options
     std::string host;           // the name connected to: sent as the server name and verified
     std::string clientCertFile; // PEM with the certificate and its key; empty: none offered
     std::string caFile;         // PEM of further trusted roots besides the system's
+    // SHA-256 fingerprints (as normalizeFingerprint gives them) of certificates taken for this host although they
+    // fail verification.
+    std::vector<std::string> pins;
 };
 
 // One TLS session over buffers: it never touches the socket itself. The connection feeds it what arrived and sends
@@ -51,9 +54,12 @@ public:
         Done,     // the handshake is complete
         NeedInput // send what is pending, then feed what arrives
     };
-    // One step of the handshake. Throws EIdTlsError when the handshake fails.
+    // One step of the handshake. Throws EIdTlsError when the handshake fails. Where the TLS library lets us, the
+    // server's certificate is judged within the handshake: one that fails verification and is not pinned fails
+    // it, before anything of ours (a client certificate above all) goes to that server.
     virtual Step handshake() = 0;
-    // The server's certificate with the verification's verdict, after a completed handshake.
+    // The server's certificate with the verification's verdict, after a completed handshake, or after one that
+    // failed on the certificate (then its problem is not None).
     virtual PeerCertificate peer() = 0;
 
     // Received ciphertext.

@@ -135,10 +135,14 @@ public:
             X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
             X509_VERIFY_PARAM_set1_host(param, o.host.c_str(), 0);
         }
-        // The chain and the name are checked during the handshake, but the verdict is ours to give afterwards:
-        // a pinned certificate is accepted, and a refused one is described to the user in full.
+        // The chain and the name are checked during the handshake, and the verdict is given there too: a
+        // certificate that fails and is not pinned ends the handshake before our own certificate is sent. What
+        // the refused one says is kept for the user.
         SSL_set_verify(m_ssl, SSL_VERIFY_PEER, &OpenSslSession::verifyCallback);
+        SSL_CTX_set_cert_verify_callback(m_ctx, &OpenSslSession::verifyChain, nullptr);
         SSL_set_app_data(m_ssl, this);
+        for (const std::string& pin : o.pins)
+            m_pins.push_back(normalizeFingerprint(pin));
     }
 
     ~OpenSslSession() override
@@ -161,6 +165,8 @@ public:
 
     PeerCertificate peer() override
     {
+        if (m_judged)
+            return m_peer;
         PeerCertificate out;
         X509* cert = SSL_get1_peer_certificate(m_ssl);
         if (!cert) {
@@ -168,18 +174,8 @@ public:
             out.detail = "no certificate";
             return out;
         }
-        out.issuer = nameText(X509_get_issuer_name(cert));
-        out.subject = nameText(X509_get_subject_name(cert));
-        out.names = certNames(cert);
-        unsigned char md[EVP_MAX_MD_SIZE];
-        unsigned int mdLen = 0;
-        X509_digest(cert, EVP_sha256(), md, &mdLen);
-        out.fingerprint = hexFingerprint(md, mdLen);
+        out = describe(cert, SSL_get_verify_result(m_ssl));
         X509_free(cert);
-        const long code = m_firstError != X509_V_OK ? m_firstError : SSL_get_verify_result(m_ssl);
-        out.problem = problemOf(code);
-        if (code != X509_V_OK)
-            out.detail = X509_verify_cert_error_string(code);
         return out;
     }
 
@@ -240,14 +236,63 @@ public:
     void close() override { SSL_shutdown(m_ssl); }
 
 private:
-    // Records the first problem of the chain and lets the handshake go on.
-    static int verifyCallback(int ok, X509_STORE_CTX* store)
+    static OpenSslSession* sessionOf(X509_STORE_CTX* store)
     {
         auto* ssl = static_cast<SSL*>(X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
-        auto* self = static_cast<OpenSslSession*>(SSL_get_app_data(ssl));
+        return ssl ? static_cast<OpenSslSession*>(SSL_get_app_data(ssl)) : nullptr;
+    }
+
+    // Records the first problem of the chain and lets the verification go on, so that the whole chain is seen.
+    static int verifyCallback(int ok, X509_STORE_CTX* store)
+    {
+        OpenSslSession* self = sessionOf(store);
         if (!ok && self && self->m_firstError == X509_V_OK)
             self->m_firstError = X509_STORE_CTX_get_error(store);
         return 1;
+    }
+
+    // The verdict on the server's chain, within the handshake: trusted for this host, or pinned. Anything else
+    // fails the handshake with the chain's first problem.
+    static int verifyChain(X509_STORE_CTX* store, void* /*arg*/)
+    {
+        OpenSslSession* self = sessionOf(store);
+        if (!self)
+            return 0;
+        self->m_firstError = X509_V_OK;
+        const int ok = X509_verify_cert(store);
+        long code = self->m_firstError;
+        if (code == X509_V_OK && ok != 1)
+            code =
+                X509_STORE_CTX_get_error(store) != X509_V_OK ? X509_STORE_CTX_get_error(store) : X509_V_ERR_UNSPECIFIED;
+        X509* leaf = X509_STORE_CTX_get0_cert(store);
+        if (!leaf)
+            return 0;
+        self->m_peer = describe(leaf, code);
+        self->m_judged = true;
+        if (code == X509_V_OK)
+            return 1;
+        if (std::find(self->m_pins.begin(), self->m_pins.end(), self->m_peer.fingerprint) != self->m_pins.end()) {
+            X509_STORE_CTX_set_error(store, X509_V_OK);
+            return 1;
+        }
+        X509_STORE_CTX_set_error(store, static_cast<int>(code));
+        return 0;
+    }
+
+    static PeerCertificate describe(X509* cert, long code)
+    {
+        PeerCertificate out;
+        out.issuer = nameText(X509_get_issuer_name(cert));
+        out.subject = nameText(X509_get_subject_name(cert));
+        out.names = certNames(cert);
+        unsigned char md[EVP_MAX_MD_SIZE];
+        unsigned int mdLen = 0;
+        X509_digest(cert, EVP_sha256(), md, &mdLen);
+        out.fingerprint = hexFingerprint(md, mdLen);
+        out.problem = problemOf(code);
+        if (code != X509_V_OK)
+            out.detail = X509_verify_cert_error_string(code);
+        return out;
     }
 
     SSL_CTX* m_ctx = nullptr;
@@ -255,6 +300,9 @@ private:
     BIO* m_in = nullptr;  // owned by m_ssl
     BIO* m_out = nullptr; // owned by m_ssl
     long m_firstError = X509_V_OK;
+    std::vector<std::string> m_pins;
+    PeerCertificate m_peer; // the verdict given within the handshake
+    bool m_judged = false;
     bool m_full = false; // the last read filled its buffer: whole records may be waiting in m_in
 };
 

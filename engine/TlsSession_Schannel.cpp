@@ -88,6 +88,29 @@ std::vector<std::string> certNames(PCCERT_CONTEXT cert)
     return out;
 }
 
+// The addresses among the certificate's alternative names: the only entries an address connected to may match.
+std::vector<std::string> certAddresses(PCCERT_CONTEXT cert)
+{
+    std::vector<std::string> out;
+    const CERT_INFO* info = cert->pCertInfo;
+    PCERT_EXTENSION ext = CertFindExtension(szOID_SUBJECT_ALT_NAME2, info->cExtension, info->rgExtension);
+    CERT_ALT_NAME_INFO* alt = nullptr;
+    DWORD size = 0;
+    if (!ext || !CryptDecodeObjectEx(X509_ASN_ENCODING, X509_ALTERNATE_NAME, ext->Value.pbData, ext->Value.cbData,
+                                     CRYPT_DECODE_ALLOC_FLAG, nullptr, &alt, &size))
+        return out;
+    for (DWORD i = 0; i < alt->cAltEntry; ++i) {
+        const CERT_ALT_NAME_ENTRY& e = alt->rgAltEntry[i];
+        if (e.dwAltNameChoice == CERT_ALT_NAME_IP_ADDRESS && e.IPAddress.cbData == 4) {
+            const BYTE* a = e.IPAddress.pbData;
+            out.push_back(std::to_string(a[0]) + "." + std::to_string(a[1]) + "." + std::to_string(a[2]) + "." +
+                          std::to_string(a[3]));
+        }
+    }
+    LocalFree(alt);
+    return out;
+}
+
 std::string sha256(const BYTE* data, DWORD len)
 {
     unsigned char digest[32] = {};
@@ -395,6 +418,8 @@ class SchannelSession final : public Session
 public:
     explicit SchannelSession(const Options& o) : m_host(o.host)
     {
+        for (const std::string& pin : o.pins)
+            m_pins.push_back(normalizeFingerprint(pin));
         if (!o.clientCertFile.empty())
             m_clientCert = std::make_unique<ClientCertificate>(o.clientCertFile);
         if (!o.caFile.empty()) {
@@ -404,7 +429,7 @@ public:
         }
         SCHANNEL_CRED cred{};
         cred.dwVersion = SCHANNEL_CRED_VERSION;
-        // The verdict on the server's certificate is ours, after the handshake: see peer().
+        // The verdict on the server's certificate is ours, as soon as it arrives: see judgeServer().
         cred.dwFlags = SCH_CRED_MANUAL_CRED_VALIDATION | SCH_CRED_NO_DEFAULT_CREDS;
         PCCERT_CONTEXT clientCert = m_clientCert ? m_clientCert->context() : nullptr;
         if (clientCert) {
@@ -453,10 +478,20 @@ public:
                 m_out.append(static_cast<const char*>(outBufs[0].pvBuffer), outBufs[0].cbBuffer);
                 FreeContextBuffer(outBufs[0].pvBuffer);
             }
+            // The server's certificate is judged as soon as it is known, before our answer to it (our own
+            // certificate among it) leaves.
+            if ((s == SEC_E_OK || s == SEC_I_CONTINUE_NEEDED) && !m_judged)
+                judgeServer();
             if (s == SEC_E_INCOMPLETE_MESSAGE)
                 return Step::NeedInput;
-            if (s == SEC_I_INCOMPLETE_CREDENTIALS)
-                continue; // the server asked for a client certificate and we have none: we go on without one
+            if (s == SEC_I_INCOMPLETE_CREDENTIALS) {
+                // The server asked for a client certificate and we have none: we go on without one, once. The same
+                // answer again would only repeat.
+                if (m_credentialsRetried)
+                    throw EIdTlsError("TLS handshake failed: the server insists on a client certificate.");
+                m_credentialsRetried = true;
+                continue;
+            }
             if (s != SEC_E_OK && s != SEC_I_CONTINUE_NEEDED)
                 throw EIdTlsError(statusText("TLS handshake failed", s));
             keepExtra(inBufs[1]);
@@ -472,9 +507,12 @@ public:
 
     PeerCertificate peer() override
     {
+        if (m_judged)
+            return m_peer;
         PeerCertificate out;
         PCCERT_CONTEXT cert = nullptr;
-        if (QueryContextAttributesA(&m_context, SECPKG_ATTR_REMOTE_CERT_CONTEXT, &cert) != SEC_E_OK || !cert) {
+        if (!m_haveContext || QueryContextAttributesA(&m_context, SECPKG_ATTR_REMOTE_CERT_CONTEXT, &cert) != SEC_E_OK ||
+            !cert) {
             out.problem = Problem::Other;
             out.detail = "no certificate";
             return out;
@@ -483,7 +521,7 @@ public:
         out.subject = nameText(&cert->pCertInfo->Subject);
         out.names = certNames(cert);
         out.fingerprint = sha256(cert->pbCertEncoded, cert->cbCertEncoded);
-        const DWORD code = verify(cert, out.names);
+        const DWORD code = verify(cert);
         out.problem = problemOf(code);
         if (code) {
             char* text = nullptr;
@@ -565,6 +603,23 @@ public:
     }
 
 private:
+    // Once the server's certificate has arrived: one that fails and is not pinned fails the handshake, and what
+    // was to be sent in answer is dropped.
+    void judgeServer()
+    {
+        PCCERT_CONTEXT cert = nullptr;
+        if (QueryContextAttributesA(&m_context, SECPKG_ATTR_REMOTE_CERT_CONTEXT, &cert) != SEC_E_OK || !cert)
+            return;
+        CertFreeCertificateContext(cert);
+        m_peer = peer();
+        m_judged = true;
+        if (m_peer.problem == Problem::None ||
+            std::find(m_pins.begin(), m_pins.end(), m_peer.fingerprint) != m_pins.end())
+            return;
+        m_out.clear();
+        throw EIdTlsError("TLS handshake failed: the server's certificate was not accepted.");
+    }
+
     // What the last call left unread stays at the front of the input.
     void keepExtra(const SecBuffer& b)
     {
@@ -612,7 +667,7 @@ private:
     }
 
     // The chain against the system's roots and the extra roots, and the name against the host.
-    DWORD verify(PCCERT_CONTEXT cert, const std::vector<std::string>& names)
+    DWORD verify(PCCERT_CONTEXT cert)
     {
         HCERTSTORE extra = CertOpenStore(CERT_STORE_PROV_COLLECTION, 0, 0, 0, nullptr);
         CertAddStoreToCollection(extra, cert->hCertStore, 0, 0);
@@ -635,11 +690,16 @@ private:
                 code = static_cast<DWORD>(CERT_E_UNTRUSTEDROOT);
             } else {
                 const DWORD ignore = extraRoot ? kIgnoreUnknownCa : 0;
-                code = policy(chain, ignore);
-                // Nor does every policy match an address against the certificate's address entries: we do.
-                if (code == static_cast<DWORD>(CERT_E_CN_NO_MATCH) && net::isDottedAddress(m_host) &&
-                    std::find(names.begin(), names.end(), m_host) != names.end())
+                if (net::isDottedAddress(m_host)) {
+                    // An address is matched by us, against the certificate's address entries alone: a policy may
+                    // take a host name entry or the common name that reads the same, or miss an address entry.
                     code = policy(chain, ignore | kIgnoreCnInvalid);
+                    const std::vector<std::string> addresses = certAddresses(cert);
+                    if (code == 0 && std::find(addresses.begin(), addresses.end(), m_host) == addresses.end())
+                        code = static_cast<DWORD>(CERT_E_CN_NO_MATCH);
+                } else {
+                    code = policy(chain, ignore);
+                }
             }
             CertFreeCertificateChain(chain);
         }
@@ -687,6 +747,10 @@ private:
     bool m_haveContext = false;
     bool m_done = false;
     bool m_closed = false;
+    bool m_credentialsRetried = false; // the server's request for a client certificate was answered without one
+    std::vector<std::string> m_pins;
+    PeerCertificate m_peer; // the verdict, given once the certificate arrived
+    bool m_judged = false;
     SecPkgContext_StreamSizes m_sizes{};
     HCERTSTORE m_extraRoots = nullptr;
     std::string m_in;    // ciphertext received, not yet taken

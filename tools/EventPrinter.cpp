@@ -98,8 +98,8 @@ void attachPrinter(TIdIRC& irc, std::function<void(const std::string&)> out, Pri
     irc.OnDisconnect = [put](TIdIRC*) { put(Line("OnDisconnect")); };
     irc.OnStateChange = [put](TIdIRC* s) { put(Line("OnStateChange").t(stateName(s->State()))); };
     irc.OnNote = [put](TIdIRC*, TIdIRCNote note, const std::string& text) {
-        static const char* const names[] = {"LineTooLong", "LinkLost",  "NicksRefused", "SaslDone",
-                                            "SaslFailed",  "StsPolicy", "Utf8Only"};
+        static const char* const names[] = {"LineTooLong", "LinkLost",    "NicksRefused", "SaslDone",
+                                            "SaslFailed",  "SaslMissing", "StsPolicy",    "Utf8Only"};
         put(Line("OnNote").t(names[static_cast<int>(note)]).t(text));
     };
     irc.OnReceive = [put](TIdIRC*, const std::string& l) { put(Line("OnReceive").t(l)); };

@@ -45,6 +45,12 @@ tls_pids=()
         >server.ext
     openssl x509 -req -days 2 -in server.csr -CA ca.crt -CAkey ca.key -set_serial 2 -out server.crt \
         -extfile server.ext
+    # An address written as a host name (and as the common name), with no address entry: no match for the address.
+    openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout dns-ip.key -out dns-ip.csr \
+        -subj "/CN=127.0.0.1"
+    printf 'basicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\nsubjectAltName=DNS:127.0.0.1\n' >dns-ip.ext
+    openssl x509 -req -days 2 -in dns-ip.csr -CA ca.crt -CAkey ca.key -set_serial 4 -out dns-ip.crt \
+        -extfile dns-ip.ext
     openssl req -new -newkey rsa:2048 -nodes -keyout client.key -out client.csr -subj "/CN=morva-wine-user"
     printf 'basicConstraints=CA:FALSE\nextendedKeyUsage=clientAuth\n' >client.ext
     openssl x509 -req -days 2 -in client.csr -CA ca.crt -CAkey ca.key -set_serial 3 -out client.crt \
@@ -57,13 +63,14 @@ tls_pids=()
     { cat client.crt; openssl genpkey -algorithm rsa -pkeyopt rsa_keygen_bits:1024; } >client/other-key.pem
     { cat client.crt; openssl pkcs8 -topk8 -in client.key -passout pass:secret; } >client/encrypted.pem
 ) >/dev/null 2>&1
-# Starts s_server with the arguments on a free port; prints the port, or nothing when it did not start.
+# Starts s_server with the named certificate and further arguments on a free port; sets tls_port, empty when it did
+# not start.
 start_tls_server() {
-    local log=$1 port pid
-    shift
+    local log=$1 cert=$2 port pid
+    shift 2
     for _ in 1 2 3 4 5 6 7 8; do
         port=$((20000 + RANDOM % 40000))
-        openssl s_server -quiet -rev -accept "127.0.0.1:$port" -cert "$pki/server.crt" -key "$pki/server.key" \
+        openssl s_server -quiet -rev -accept "127.0.0.1:$port" -cert "$pki/$cert.crt" -key "$pki/$cert.key" \
             "$@" </dev/null >"$log" 2>&1 &
         pid=$!
         sleep 0.5
@@ -75,10 +82,12 @@ start_tls_server() {
     done
     tls_port=""
 }
-start_tls_server "$pki/s_server.log"
+start_tls_server "$pki/s_server.log" server
 export MORVA_TLS_PORT=$tls_port
-start_tls_server "$pki/s_server-client.log" -Verify 1 -CAfile "$pki/ca.crt"
+start_tls_server "$pki/s_server-client.log" server -Verify 1 -CAfile "$pki/ca.crt"
 export MORVA_TLS_CLIENT_PORT=$tls_port
+start_tls_server "$pki/s_server-dns-ip.log" dns-ip
+export MORVA_TLS_DNS_IP_PORT=$tls_port
 export MORVA_TLS_FINGERPRINT
 MORVA_TLS_FINGERPRINT=$(openssl x509 -noout -fingerprint -sha256 -in "$pki/server.crt" | sed 's/.*=//')
 export MORVA_TLS_CA="Z:$pki/ca.crt"

@@ -112,7 +112,9 @@ TEST_F(Cap, SaslPlainLogsInBeforeTheRegistrationEnds)
         irc.SaslRequired = c.required;
         const int before = server.connections();
         irc.Connect(10);
-        ASSERT_TRUE(waitReconnected(before));
+        // A required login holds NICK and USER until the capability list: the request is all there is so far.
+        ASSERT_TRUE(host.runUntil([&] { return server.connections() > before; }) &&
+                    server.waitFor("CAP LS 302\r\n", pump()));
         events.clear();
         serve({":srv CAP * LS :sasl=PLAIN,EXTERNAL", ":srv CAP * ACK :sasl", "AUTHENTICATE +"});
         std::string plain = "acct";
@@ -134,6 +136,106 @@ TEST_F(Cap, SaslPlainLogsInBeforeTheRegistrationEnds)
         ASSERT_FALSE(notes.empty()) << dump();
         EXPECT_EQ(notes.front(), c.note);
         EXPECT_EQ(irc.Connected(), c.connected);
+    }
+}
+
+// "Require SASL": whatever the server does, the client never ends the negotiation without the login, and never
+// sends NICK and USER to a server that would register on them at once. The link ends with the reason.
+TEST_F(Cap, RequiredSaslNeverRegistersWithoutTheLogin)
+{
+    struct Case
+    {
+        const char* name;
+        const char* account;
+        const char* password;
+        bool external;
+        std::vector<std::string> server; // the server's lines, in turn
+        std::string sent;                // everything the client sent
+        const char* why;                 // the SaslMissing note's text
+    };
+    const std::string ls = "CAP LS 302\r\n";
+    const std::string reg = ls + "NICK me\r\nUSER ident 127.0.0.1 127.0.0.1 :Real Name\r\n";
+    const Case cases[] = {
+        {"account without a password, no certificate", "acct", "", false, {}, "", "no-credentials"},
+        {"server without CAP", "acct", "pw", false, {":srv 421 * CAP :Unknown command"}, ls, "no-cap"},
+        {"CAP before registration refused", "acct", "pw", false, {":srv 451 * :You have not registered"}, ls, "no-cap"},
+        {"no sasl offered", "acct", "pw", false, {":srv CAP * LS :multi-prefix"}, ls, "no-sasl"},
+        {"sasl refused",
+         "acct",
+         "pw",
+         false,
+         {":srv CAP * LS :sasl", ":srv CAP * NAK :sasl"},
+         reg + "CAP REQ :sasl\r\n",
+         "refused"},
+        {"password, but only EXTERNAL listed",
+         "acct",
+         "pw",
+         false,
+         {":srv CAP * LS :sasl=EXTERNAL server-time"},
+         ls,
+         "mechanisms EXTERNAL"},
+        {"certificate, but only PLAIN listed", "", "", true, {":srv CAP * LS :sasl=PLAIN"}, ls, "mechanisms PLAIN"},
+        {"sasl withdrawn before the answer",
+         "acct",
+         "pw",
+         false,
+         {":srv CAP * LS :sasl", ":srv CAP * DEL :sasl", ":srv CAP * NAK :sasl"},
+         reg + "CAP REQ :sasl\r\n",
+         "no-sasl"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        irc.CloseConnection();
+        irc.SaslAccount = c.account;
+        irc.SaslPassword = c.password;
+        irc.SaslExternal = c.external;
+        irc.SaslRequired = true;
+        events.clear();
+        const int before = server.connections();
+        irc.Connect(10);
+        ASSERT_TRUE(host.runUntil([&] { return server.connections() > before; })) << dump();
+        if (!c.server.empty()) {
+            ASSERT_TRUE(server.waitFor(ls, pump()));
+        }
+        serve(c.server);
+        host.runFor(30);
+        EXPECT_EQ(server.received(), c.sent);
+        EXPECT_EQ(only("OnNote\tSaslMissing"), std::vector<std::string>{std::string("OnNote\tSaslMissing\t") + c.why})
+            << dump();
+        EXPECT_FALSE(irc.Connected());
+        EXPECT_TRUE(server.waitPeerClosed(pump()));
+    }
+}
+
+// The server's list of mechanisms: one it leaves out is never tried, and registration goes on without the login.
+TEST_F(Cap, SaslMechanismOnlyWhenListed)
+{
+    struct Case
+    {
+        const char* name;
+        const char* password;
+        bool external;
+        const char* offer;
+        const char* sent; // after the registration lines, once the server answered the request
+    };
+    const Case cases[] = {
+        {"password, EXTERNAL only", "pw", false, "sasl=EXTERNAL multi-prefix", "CAP REQ :multi-prefix\r\nCAP END\r\n"},
+        {"certificate, PLAIN only", "", true, "sasl=PLAIN multi-prefix", "CAP REQ :multi-prefix\r\nCAP END\r\n"},
+        {"password, both listed", "pw", false, "multi-prefix sasl=EXTERNAL,PLAIN",
+         "CAP REQ :multi-prefix sasl\r\nAUTHENTICATE PLAIN\r\n"},
+        {"certificate, no list", "", true, "multi-prefix sasl",
+         "CAP REQ :multi-prefix sasl\r\nAUTHENTICATE EXTERNAL\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        irc.SaslAccount = "acct";
+        irc.SaslPassword = c.password;
+        irc.SaslExternal = c.external;
+        reconnect();
+        const bool asks = std::string_view(c.sent).find("sasl") != std::string_view::npos;
+        serve({std::string(":srv CAP * LS :") + c.offer,
+               asks ? ":srv CAP * ACK :multi-prefix sasl" : ":srv CAP * ACK :multi-prefix"});
+        EXPECT_EQ(sentAfterRegistration(), c.sent);
     }
 }
 

@@ -125,6 +125,9 @@ TEST_F(Inspircd3, SaslPlainAgainstTheServices)
         {"right password", kPassword, false, "OnNote\tSaslDone\t", true, kAccount},
         {"wrong password", "not-it", false, "OnNote\tSaslFailed\t", true, ""},
         {"wrong password, login required", "not-it", true, "OnNote\tSaslFailed\t", false, ""},
+        // The login required: NICK and USER wait for the server's capability list, and the login still comes
+        // before the welcome.
+        {"right password, login required", kPassword, true, "OnNote\tSaslDone\t", true, kAccount},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

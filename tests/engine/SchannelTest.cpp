@@ -1,6 +1,7 @@
 // The engine over the system's TLS under Windows, against a TLS server that the runner started outside the test
-// (openssl s_server in its line-reversing mode; tools/wine-test.sh starts it, and a second one that requires a
-// client certificate). Without those servers the tests are skipped.
+// (openssl s_server in its line-reversing mode; tools/wine-test.sh starts it, a second one that requires a client
+// certificate and a third whose certificate names an address only as a host name). Without those servers the
+// tests are skipped.
 #include "tests/engine/EngineFixture.h"
 
 #include <cstdlib>
@@ -84,6 +85,23 @@ TEST_F(Schannel, ExtraRootVerifiesTheChainAndTheName)
         EXPECT_TRUE(waitEcho()) << dump();
         irc.Disconnect(true);
     }
+}
+
+// An address is matched against the certificate's address entries alone: a host name entry or a common name that
+// reads like the address is no match (the third server's certificate has only those).
+TEST_F(Schannel, AnAddressMatchesOnlyAnAddressEntry)
+{
+    const int dnsIpPort = std::atoi(env("MORVA_TLS_DNS_IP_PORT").c_str());
+    if (caFile.empty() || dnsIpPort <= 0)
+        GTEST_SKIP() << "no server with an address as its host name given (MORVA_TLS_DNS_IP_PORT, MORVA_TLS_CA)";
+    irc.Port = dnsIpPort;
+    irc.Host = "127.0.0.1";
+    irc.TlsCaFile = caFile;
+    EXPECT_THROW(irc.Connect(10), EIdTlsRefused);
+    ASSERT_EQ(refusals.size(), 1u);
+    EXPECT_EQ(refusals[0].Certificate.problem, tls::Problem::NameMismatch) << refusals[0].Certificate.detail;
+    EXPECT_EQ(refusals[0].Certificate.names, std::vector<std::string>{"127.0.0.1"});
+    EXPECT_FALSE(irc.Connected());
 }
 
 namespace {

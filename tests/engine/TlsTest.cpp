@@ -212,6 +212,45 @@ TEST_F(Tls, ClientCertificateIsOffered)
     EXPECT_EQ(srv.clientSubject(), "/CN=morva-user");
 }
 
+// The certificate is judged within the handshake: a server that fails it never sees the client's certificate,
+// whatever the certificate's fault; one that is pinned does.
+TEST_F(Tls, ClientCertificateIsNeverShownToARefusedServer)
+{
+    struct Case
+    {
+        const char* name;
+        Issued Pki::*cert;
+        bool pinned;
+    };
+    const Case cases[] = {
+        {"unknown issuer", &Pki::stranger, false},
+        {"other name", &Pki::otherName, false},
+        {"unknown issuer, pinned", &Pki::stranger, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        refusals.clear();
+        TlsServer& srv = serve(s_pki->*c.cert);
+        irc.TlsClientCertFile = s_pki->client.pem;
+        irc.TlsPinnedFingerprints.clear();
+        if (c.pinned)
+            irc.TlsPinnedFingerprints.insert((s_pki->*c.cert).fingerprint);
+        if (c.pinned) {
+            irc.Connect(10);
+            ASSERT_TRUE(srv.waitFor(" :Real Name\r\n", pump()));
+            EXPECT_EQ(srv.clientCertificatesSeen(), 1);
+            irc.Disconnect(true);
+            continue;
+        }
+        EXPECT_THROW(irc.Connect(10), EIdTlsRefused);
+        EXPECT_TRUE(srv.waitFailedHandshake(pump()));
+        EXPECT_EQ(srv.handshakes(), 0);
+        EXPECT_EQ(srv.clientCertificatesSeen(), 0);
+        ASSERT_EQ(refusals.size(), 1u);
+        EXPECT_EQ(refusals[0].Certificate.fingerprint, (s_pki->*c.cert).fingerprint);
+    }
+}
+
 // A connect begun early does its handshake at once; the connect proper takes the session over, or reports the
 // refusal as its own.
 TEST_F(Tls, APreconnectHandshakesAtOnceAndTheConnectTakesItOver)

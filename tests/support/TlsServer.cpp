@@ -28,8 +28,14 @@ SSL_CTX* makeContext(const std::string& pemFile)
         SSL_CTX_free(ctx);
         return nullptr;
     }
-    // Asks every client for a certificate and takes whatever it offers: the tests look at what arrived.
-    SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, [](int, X509_STORE_CTX*) { return 1; });
+    // Asks every client for a certificate and takes whatever it offers: the tests look at what arrived, a
+    // certificate of a client that gives up later in the handshake included.
+    SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, [](int, X509_STORE_CTX* store) {
+        auto* ssl = static_cast<SSL*>(X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
+        if (X509_STORE_CTX_get_error_depth(store) == 0 && ssl && SSL_get_app_data(ssl))
+            ++*static_cast<std::atomic<int>*>(SSL_get_app_data(ssl));
+        return 1;
+    });
     return ctx;
 }
 
@@ -114,6 +120,7 @@ void TlsServer::serve(int fd)
         m_clientSubject.clear();
     }
     SSL_set_fd(ssl, fd);
+    SSL_set_app_data(ssl, &m_certificatesSeen);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     bool done = false;
     while (std::chrono::steady_clock::now() < deadline) {
@@ -197,6 +204,11 @@ std::string TlsServer::received()
 {
     std::lock_guard lock(m_mutex);
     return m_received;
+}
+
+int TlsServer::clientCertificatesSeen() const
+{
+    return m_certificatesSeen.load();
 }
 
 int TlsServer::handshakes()

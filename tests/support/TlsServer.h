@@ -3,6 +3,7 @@
 
 #include "tests/support/FakeServer.h"
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -31,6 +32,8 @@ public:
     int failedHandshakes(); // clients that went away (or were refused) during the handshake
     // The subject of the current client's certificate, empty when it offered none.
     std::string clientSubject();
+    // Client certificates received in handshakes so far, of every client, those of failed handshakes included.
+    int clientCertificatesSeen() const;
 
     using Pump = FakeServer::Pump;
     bool waitFor(std::string_view needle, const Pump& pump, int timeoutMs = 3000);
@@ -54,6 +57,7 @@ private:
     std::string m_clientSubject;
     int m_handshakes = 0;
     int m_failed = 0;
+    std::atomic<int> m_certificatesSeen{0};
     bool m_quit = false;
 };
 

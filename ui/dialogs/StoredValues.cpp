@@ -3,6 +3,7 @@
 
 #include "text/TextUtil.h"
 
+#include <QFile>
 #include <QSettings>
 #include <QStringList>
 
@@ -63,6 +64,17 @@ bool readStoredBool(const QSettings& store, const QString& key, bool def)
         return def;
     const auto t = storedText(store.value(key));
     return t ? parseStoredBool(*t).value_or(def) : def;
+}
+
+void keepStoreToOwner(QSettings& store)
+{
+    store.sync();
+#if !defined(Q_OS_WIN)
+    // The store is written whole to a new file that takes the old one's place and keeps its permissions: once
+    // narrowed, later writes keep them.
+    if (QFile::exists(store.fileName()))
+        QFile::setPermissions(store.fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+#endif
 }
 
 } // namespace morva

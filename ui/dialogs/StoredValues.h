@@ -24,4 +24,8 @@ QString readStoredString(const QSettings& store, const QString& key, const QStri
 int readStoredInt(const QSettings& store, const QString& key, int def);
 bool readStoredBool(const QSettings& store, const QString& key, bool def);
 
+// Writes the store out and, where it is a file (not the Windows registry), leaves that file readable and writable
+// by the user alone: it holds passwords. A new file gets the same.
+void keepStoreToOwner(QSettings& store);
+
 } // namespace morva

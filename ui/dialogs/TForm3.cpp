@@ -249,7 +249,7 @@ bool TForm3::FormClose()
         s.remove(QStringLiteral("TlsCert"));
     else
         s.setValue(QStringLiteral("TlsCert"), cert);
-    s.sync();
+    keepStoreToOwner(s);
 
     ShowMessage(std::string("Настройки сохранены.\r\nОни вступят в действие при следующем подключении."), this);
     return true;

@@ -504,6 +504,7 @@ private:
     std::unique_ptr<TIdTlsRefusal> m_refusal; // the certificate the connect now failing refused
     int m_stsPort = 0;              // the secure port the plain server just named: the next connect goes there over TLS
     bool m_refusalDeclined = false; // the last connect's certificate was refused and not trusted
+    bool m_underSts = false;        // the link goes over TLS because the server asked for it: no certificate question
     bool m_disconnecting = false;   // the disconnect command runs; closing its windows lets other clicks in
     QTimer m_reconnectTimer;
     int m_reconnectDelay = 0; // seconds of the wait now running or next

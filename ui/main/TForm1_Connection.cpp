@@ -46,7 +46,16 @@ struct ConnectionWords
     std::string nicksRefusedEnd = std::string("). Выберите другой командой /nick новый_ник");
     std::string saslDone = std::string("Вход в учётную запись выполнен: ");
     std::string saslFailed = std::string("Вход в учётную запись не выполнен: ");
+    std::string saslMissing = std::string("Соединение закрыто без регистрации: включено «Требовать SASL», а ");
+    std::string saslNoCredentials = std::string("для входа не указан ни пароль учётной записи, ни сертификат");
+    std::string saslNoCap = std::string("сервер не поддерживает CAP и вход в учётную запись (SASL)");
+    std::string saslNotOffered = std::string("сервер не предлагает вход в учётную запись (SASL)");
+    std::string saslRefused = std::string("сервер отказал во входе в учётную запись (SASL)");
+    std::string saslNotDone = std::string("вход в учётную запись не выполнен");
+    std::string saslMechanisms = std::string("сервер принимает вход только способами, для которых нет данных: ");
     std::string certRefused = std::string("Сертификат сервера не принят: ");
+    std::string certFinal = std::string("Сервер требует защищённое соединение (STS), а его сертификат не прошёл "
+                                        "проверку: подключение отменено");
     std::string stsUpgrade = std::string("Сервер требует защищённое соединение: подключение по TLS на порт ");
     std::string certServer = std::string("; сервер ");
     std::string certIssuer = std::string(", издатель: ");
@@ -187,15 +196,18 @@ void TForm1::prepareLink()
     IdIRC1.Encoding = m_connection.encoding;
     // A host that asked for TLS is reached over TLS while its policy lasts, on the port it named.
     const QStringList sts = openStore().value(stsKey(m_connection.host)).toString().split(QLatin1Char(' '));
+    m_underSts = false;
     if (sts.size() == 2 && sts[1].toLongLong() > QDateTime::currentSecsSinceEpoch() && sts[0].toInt() > 0) {
         IdIRC1.UseTls = true;
         IdIRC1.Port = sts[0].toInt();
+        m_underSts = true;
     }
     // The secure port a plain server just named holds until that connect is over (a certificate trusted on the
     // way is tried on the same port).
     if (m_stsPort > 0) {
         IdIRC1.UseTls = true;
         IdIRC1.Port = m_stsPort;
+        m_underSts = true;
     }
     IdIRC1.TlsClientCertFile = QFile::encodeName(m_connection.tlsCert).toStdString();
     IdIRC1.TlsPinnedFingerprints.clear();
@@ -219,9 +231,12 @@ bool TForm1::connectToServer()
     } catch (const EIdTlsRefused&) {
         m_connecting = false;
         // The refusal's line is in the system window already; the user decides about the certificate, and one
-        // trusted now is tried again at once.
+        // trusted now is tried again at once. A server that asked for TLS (a policy kept, or the move to its
+        // secure port) must show a valid certificate: there the refusal is final and nobody is asked.
         const std::unique_ptr<TIdTlsRefusal> refusal = std::move(m_refusal);
-        if (refusal && offerTrust(*refusal))
+        if (m_underSts)
+            showIn(words().system, cat({kHead, timeStamp(), kAlert, connectionWords().certFinal}));
+        else if (refusal && offerTrust(*refusal))
             return connectToServer();
         m_refusalDeclined = true;
         m_stsPort = 0;
@@ -300,6 +315,21 @@ void TForm1::IdIRC1Note(TIdIRC* /*Sender*/, TIdIRCNote ANote, const std::string&
         case TIdIRCNote::SaslFailed:
             showIn(words().system, cat({kHead, timeStamp(), kAlert, w.saslFailed, AText}));
             return;
+        case TIdIRCNote::SaslMissing: {
+            std::string why = w.saslNotDone;
+            if (AText == "no-credentials")
+                why = w.saslNoCredentials;
+            else if (AText == "no-cap")
+                why = w.saslNoCap;
+            else if (AText == "no-sasl")
+                why = w.saslNotOffered;
+            else if (AText == "refused")
+                why = w.saslRefused;
+            else if (AText.rfind("mechanisms ", 0) == 0)
+                why = w.saslMechanisms + AText.substr(11);
+            showIn(words().system, cat({kHead, timeStamp(), kAlert, w.saslMissing, why}));
+            return;
+        }
         case TIdIRCNote::StsPolicy: applyStsPolicy(AText); return;
         case TIdIRCNote::Utf8Only:
             showIn(words().system, cat({kHead, timeStamp(), kReply, w.utf8Only,

@@ -11,6 +11,7 @@
 #include "ui/main/EventText.h"
 #include "ui/main/NickList.h"
 #include "ui/main/RawLine.h"
+#include "ui/main/SecretMask.h"
 #include "ui/main/TForm1.h"
 #include "util/WildMatch.h"
 #include "view/AppendLine.h"
@@ -678,7 +679,7 @@ void TForm1::IdIRC1Send(TIdIRC* /*Sender*/, const std::string& ACommand)
             if (arg != "PLAIN" && arg != "EXTERNAL" && arg != "+" && arg != "*")
                 shown = "AUTHENTICATE ******";
         }
-        showIn(words().system, cat({kHead, timeStamp(), head, shown}));
+        showIn(words().system, cat({kHead, timeStamp(), head, maskSentLine(shown)}));
     });
 }
 

@@ -7,6 +7,7 @@
 #include "ui/main/EventText.h"
 #include "ui/main/NickList.h"
 #include "ui/main/NickPrefix.h"
+#include "ui/main/SecretMask.h"
 #include "ui/main/TForm1.h"
 #include "view/AppendLine.h"
 
@@ -443,7 +444,8 @@ std::size_t TForm1::sayTo(const std::string& window, const std::string& party, c
             IdIRC1.SendAction(party, piece);
         else
             IdIRC1.SendPrivmsg(party, piece);
-        echoOwn(window, action, piece, connected);
+        // What goes to the server is the typed text; what shows (and is logged) hides a password to the service.
+        echoOwn(window, action, action ? piece : maskMessageText(party, piece), connected);
         if (!connected)
             break;
     }

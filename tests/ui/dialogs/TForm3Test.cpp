@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -137,6 +138,37 @@ TEST_F(TForm3Test, TheLoginSurvivesSaveAndReopen)
     EXPECT_EQ(form->saslAccount->text(), QStringLiteral("Вася"));
     EXPECT_EQ(form->saslPassword->text(), QStringLiteral("пароль1"));
     EXPECT_TRUE(form->saslRequired->isChecked());
+}
+
+// The store holds the passwords: saving leaves its file to the user alone, a file made by the save and one that was
+// open to all before, and later writes of the store keep it so.
+TEST_F(TForm3Test, TheStoreWithThePasswordsIsTheUsersAlone)
+{
+#if defined(Q_OS_WIN)
+    GTEST_SKIP() << "the store is the registry";
+#else
+    const QFileDevice::Permissions others =
+        QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
+    for (const bool existed : {false, true}) {
+        SCOPED_TRACE(existed ? "a file open to all before" : "a new file");
+        const QString file = store().fileName();
+        QFile::remove(file);
+        if (existed) {
+            setStored("Nick", QStringLiteral("me"));
+            ASSERT_TRUE(QFile::setPermissions(file, QFile::permissions(file) | QFileDevice::ReadOther |
+                                                        QFileDevice::ReadGroup));
+        }
+        open();
+        form->sEdit6->setText(QStringLiteral("secret"));
+        form->saslPassword->setText(QStringLiteral("secret2"));
+        save();
+        ASSERT_TRUE(QFile::exists(file));
+        EXPECT_EQ(QFile::permissions(file) & others, QFileDevice::Permissions()) << file.toStdString();
+        EXPECT_TRUE(QFile::permissions(file) & QFileDevice::ReadOwner);
+        setStored("Nick", QStringLiteral("other"));
+        EXPECT_EQ(QFile::permissions(file) & others, QFileDevice::Permissions());
+    }
+#endif
 }
 
 // The encoding follows the server until the user picks one: Windows-1251 for the home network's servers, Auto for a

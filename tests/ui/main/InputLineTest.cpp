@@ -176,6 +176,82 @@ TEST_P(InputTable, SendsAndShows)
 INSTANTIATE_TEST_SUITE_P(Submit, InputTable, ::testing::ValuesIn(kInputs),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// --- Passwords typed into commands: sent as typed, masked where they show and in the logs ------------------------
+
+struct SecretCase
+{
+    const char* name;
+    const char* typed;
+    const char* sent;   // on the wire, coded
+    const char* echo;   // the system window's echo of it
+    const char* window; // the window that shows the message as well, or null
+    const char* shows;  // its text there
+};
+
+void PrintTo(const SecretCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SecretTable : public TrafficFixture, public ::testing::WithParamInterface<SecretCase>
+{
+protected:
+    void beforeCreate() override { setStored("Logs", QStringLiteral("-1")); }
+    QString log(const char* window) const
+    {
+        QFile f(QDir(dataDir).filePath(QStringLiteral("Logs/") + QString::fromUtf8(window) + QStringLiteral(".log")));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+};
+
+// clang-format off
+const SecretCase kSecrets[] = {
+    {"Oper",              "/oper admin s3cret",                  "oper admin s3cret",                  "oper admin ********",                  nullptr, nullptr},
+    {"OperCapitals",      "/OPER admin s3cret",                  "OPER admin s3cret",                  "OPER admin ********",                  nullptr, nullptr},
+    {"MsgIdentify",       "/msg NickServ IDENTIFY s3cret",       "PRIVMSG NickServ :IDENTIFY s3cret",  "PRIVMSG NickServ :IDENTIFY ********",  "NICKSERV", "IDENTIFY ********"},
+    {"MsgIdentifyAcct",   "/msg nickserv identify acct s3cret",  "PRIVMSG nickserv :identify acct s3cret", "PRIVMSG nickserv :identify acct ********", "NICKSERV", "identify acct ********"},
+    {"MsgRegister",       "/msg NickServ REGISTER s3cret a@b.c", "PRIVMSG NickServ :REGISTER s3cret a@b.c", "PRIVMSG NickServ :REGISTER ******** a@b.c", "NICKSERV", "REGISTER ******** a@b.c"},
+    {"MsgGhost",          "/msg NickServ ghost me2 s3cret",      "PRIVMSG NickServ :ghost me2 s3cret", "PRIVMSG NickServ :ghost me2 ********", "NICKSERV", "ghost me2 ********"},
+    {"NsIdentify",        "/ns identify s3cret",                 "ns identify s3cret",                 "ns identify ********",                 nullptr, nullptr},
+    {"NickServIdentify",  "/nickserv IDENTIFY acct s3cret",      "nickserv IDENTIFY acct s3cret",      "nickserv IDENTIFY acct ********",      nullptr, nullptr},
+    {"NickServSetPass",   "/NickServ set password s3cret",       "NickServ set password s3cret",       "NickServ set password ********",       nullptr, nullptr},
+    // Not the service, or no password: shown as typed.
+    {"OtherNick",         "/msg bob IDENTIFY s3cret",            "PRIVMSG bob :IDENTIFY s3cret",       "PRIVMSG bob :IDENTIFY s3cret",         "BOB",   "IDENTIFY s3cret"},
+    {"NsInfo",            "/ns info bob",                        "ns info bob",                        "ns info bob",                          nullptr, nullptr},
+};
+// clang-format on
+
+TEST_P(SecretTable, SentAsTypedShownAndLoggedMasked)
+{
+    const SecretCase& c = GetParam();
+    form->FindMemo(text::fromUtf8("#CHAN"));
+    activate("#CHAN");
+    const std::size_t before = server.received().size();
+    submit(*form, c.typed);
+    form->IdIRC1.SendRaw("PING :marker");
+    ASSERT_TRUE(server.waitFor("PING :marker\r\n", pump()));
+    EXPECT_EQ(std::string(server.received().substr(before)), coded(c.sent) + "\r\nPING :marker\r\n");
+
+    const Strings system = shown(kSystem);
+    ASSERT_GE(system.size(), 2u);
+    EXPECT_EQ(system[system.size() - 2], std::string("<ts> -> ") + c.echo);
+    if (c.window) {
+        const Strings lines = shown(c.window);
+        ASSERT_EQ(lines.size(), 1u) << dump(c.window);
+        EXPECT_EQ(lines[0], std::string("<ts> <me> ") + c.shows);
+    }
+    // The logs keep what the windows show.
+    const bool secret = std::string_view(c.echo).find("s3cret") != std::string_view::npos;
+    EXPECT_EQ(log(kSystem).contains(QStringLiteral("s3cret")), secret) << log(kSystem).toStdString();
+    EXPECT_TRUE(log(kSystem).contains(QString::fromUtf8(c.echo))) << log(kSystem).toStdString();
+    if (c.window) {
+        EXPECT_EQ(log(c.window).contains(QStringLiteral("s3cret")), secret) << log(c.window).toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Submit, SecretTable, ::testing::ValuesIn(kSecrets),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // --- Keys, through the input line's own key events -------------------------------------------------------------
 
 struct KeyCase

@@ -118,7 +118,8 @@ TEST_F(TlsFormTest, AStsPolicyMovesTheClientToTlsAndIsRemembered)
     FakeServer plain;
     setStored("Port", QString::number(plain.port()));
     setStored("TLS", QStringLiteral("0"));
-    trust = true; // the test's own CA is not the system's
+    // The test's own CA is not the system's, and under the policy nobody is asked: the certificate is pinned.
+    setStored("TlsPins/127.0.0.1", QString::fromStdString(first.fingerprint));
     create().ToolButton1Click();
     ASSERT_TRUE(plain.waitFor("CAP LS 302\r\n", pump()));
     plain.send(":srv CAP * LS :multi-prefix sts=port=" + std::to_string(server->port()) + ",duration=999\r\n");
@@ -147,6 +148,46 @@ TEST_F(TlsFormTest, AStsPolicyMovesTheClientToTlsAndIsRemembered)
     form->ToolButton1Click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return server->handshakes() > handshakes; }, 3000));
     EXPECT_EQ(plain.connections(), plainBefore);
+    EXPECT_TRUE(questions.empty());
+}
+
+// Where the server asked for TLS, its certificate must pass: a refused one is final, nobody is asked to trust it,
+// and the line says why. Both the move to the secure port and a kept policy.
+TEST_F(TlsFormTest, UnderAnStsPolicyARefusedCertificateIsFinal)
+{
+    trust = true; // were the user asked, the answer would be yes
+    for (const bool kept : {false, true}) {
+        SCOPED_TRACE(kept ? "a kept policy" : "the move to the secure port");
+        questions.clear();
+        FakeServer plain;
+        setStored("Port", QString::number(plain.port()));
+        setStored("TLS", QStringLiteral("0"));
+        if (kept) {
+            setStored("Sts/127.0.0.1",
+                      QStringLiteral("%1 %2").arg(server->port()).arg(QDateTime::currentSecsSinceEpoch() + 999));
+            create().ToolButton1Click();
+        } else {
+            create().ToolButton1Click();
+            ASSERT_TRUE(plain.waitFor("CAP LS 302\r\n", pump()));
+            plain.send(":srv CAP * LS :sts=port=" + std::to_string(server->port()) + ",duration=999\r\n");
+            ASSERT_TRUE(server->waitFailedHandshake(pump(), 5000));
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return refusalLines() == 1; }, 3000))
+            << ::testing::PrintToString(systemLines());
+        QTest::qWait(100);
+        EXPECT_TRUE(questions.empty());
+        EXPECT_EQ(store().value(QStringLiteral("TlsPins/127.0.0.1")), QVariant());
+        EXPECT_FALSE(form->IdIRC1.Connected());
+        EXPECT_EQ(server->handshakes(), 0);
+        bool said = false;
+        for (const std::string& l : systemLines())
+            said = said || l.find("Сервер требует защищённое соединение (STS), а его сертификат не прошёл проверку: "
+                                  "подключение отменено") != std::string::npos;
+        EXPECT_TRUE(said) << ::testing::PrintToString(systemLines());
+        form->close();
+        form.reset();
+        store().remove(QStringLiteral("Sts/127.0.0.1"));
+    }
 }
 
 } // namespace
