@@ -31,6 +31,8 @@ TIdIRC::~TIdIRC()
         m_reader->release(2000);
         m_reader.reset();
     }
+    // The channels let go of their members while the user records are still there.
+    m_channels.Clear();
 }
 
 bool TIdIRC::ReaderRunning() const

@@ -226,7 +226,7 @@ TEST_F(Parser, KickOfTheOwnNickCarriesTheReasonAndDropsTheChannel)
     EXPECT_EQ(irc.Channels().Get("#c"), nullptr);
 }
 
-TEST_F(Parser, TransientSendersLeaveNoRecordsButMembersDo)
+TEST_F(Parser, TransientSendersAndMembersWhoLeaveKeepNoRecords)
 {
     irc.InjectLine(":me!i@h JOIN #c");
     irc.InjectLine(":srv 353 me = #c :@a b");
@@ -241,9 +241,10 @@ TEST_F(Parser, TransientSendersLeaveNoRecordsButMembersDo)
     irc.InjectLine(":srv 353 me = #c :@a b late");
     irc.InjectLine(":srv 366 me #c :End of /NAMES list.");
     EXPECT_EQ(probe::channelDump(irc, "#c"), "Channel\t#c\t\t0\t0\t\ta:1\tb:0\tlate:0");
+    // A member who leaves the last channel we share leaves the records too.
     irc.InjectLine(":b!u@h PART #c");
-    EXPECT_NE(irc.Users().FindUser("b"), nullptr); // kept until the next connect
-    EXPECT_EQ(irc.Users().FindUser("b")->Address(), "u@h");
+    EXPECT_EQ(irc.Users().FindUser("b"), nullptr);
+    EXPECT_EQ(probe::usersDump(irc), "Users\tme!i@h\ta!\tlate!u@h");
 }
 
 TEST_F(Parser, ModeLettersPastTheTokenTableReadEmptyParameters)

@@ -42,13 +42,14 @@ void TForm1::wireEngineEvents()
     IdIRC1.OnTlsRefused = [this](auto&&... a) { IdIRC1TlsRefused(a...); };
 }
 
-// :server 366 <me> <channel> :End of NAMES list: the channel's nick list rebuilt from the engine's records
+// :server 366 <me> <channel> :End of NAMES list: the channel's nick list rebuilt from the channel's members
 void TForm1::IdIRC1Names(TIdIRC* /*Sender*/, TIdIRCUsers* AUsers, TIdIRCChannel* AChannel)
 {
     events::guarded([&] {
         if (!AUsers || !AChannel)
             return;
-        const std::string listName = text::upper(AChannel->Name());
+        const std::string channelName = AChannel->Name();
+        const std::string listName = text::upper(channelName);
         NickList* list = userListAt(FindUserList(listName));
         if (!list)
             return;
@@ -60,21 +61,19 @@ void TForm1::IdIRC1Names(TIdIRC* /*Sender*/, TIdIRCUsers* AUsers, TIdIRCChannel*
         QElapsedTimer sincePump;
         sincePump.start();
         try {
-            for (int i = 0; i < AUsers->Count(); ++i) {
+            for (int m = 0; m < AChannel->NamesCount(); ++m) {
                 if (sincePump.elapsed() >= kNamesPumpIntervalMs) {
                     m_host.processPendingMessages();
                     sincePump.restart();
-                    // What ran may have closed the window or started a new session, dropping the records.
+                    // What ran may have closed the window, left the channel or started a new session.
                     if (AUsers->Generation() != generation)
                         break;
+                    AChannel = IdIRC1.Channels().Get(channelName);
                     list = userListAt(FindUserList(listName));
-                    if (!list)
+                    if (!AChannel || !list || m >= AChannel->NamesCount())
                         break;
                 }
-                const std::string& nick = AUsers->Items(i)->Nick();
-                const int m = AChannel->Find(nick);
-                if (m < 0)
-                    continue;
+                const std::string& nick = AChannel->NameAt(m);
                 // One entry per member, with the highest of its privileges.
                 const char prefix = rules.highestPrefix(static_cast<std::uint32_t>(AChannel->FlagsAt(m)));
                 if (prefix)
