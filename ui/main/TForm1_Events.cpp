@@ -147,7 +147,7 @@ bool TForm1::showIn(const std::string& window, std::string_view line, TabActivit
         if (std::find(seen.begin(), seen.end(), key) != seen.end())
             return false;
         seen.push_back(key);
-        if (seen.size() > 512)
+        if (seen.size() > kSeenTaggedPerWindow)
             seen.pop_front();
     }
     const int view = FindMemo(window);

@@ -90,6 +90,9 @@ bool TForm1::DeleteTabs(const std::string& name)
     delete view.data();
     if (m_log)
         m_log->close(name);
+    // What the window showed went with it: a window opened again shows a playback of it, and the keys of
+    // windows long closed do not pile up.
+    m_seenTagged.erase(text::upper(name));
     m_host.processPendingMessages();
     delete tab.data();
     m_host.processPendingMessages();

@@ -419,5 +419,30 @@ TEST_F(MessageEvents, LoginLinesAreMaskedAndCapRefusalIsQuiet)
     EXPECT_EQ(lines[lines.size() - 1], "<ts> -> AUTHENTICATE +");
 }
 
+// The keys that tell a playback are bounded: a window keeps those of its latest 512 lines with a time, and a window
+// that closes takes its own along, so that it shows a playback again when it opens anew.
+TEST_F(MessageEvents, PlaybackKeysAreBoundedAndGoWithTheirWindow)
+{
+    const auto tagged = [](int second, const std::string& line) {
+        const QDateTime at(QDate::currentDate(), QTime(1, second / 60, second % 60));
+        return "@time=" + at.toUTC().toString(QStringLiteral("yyyy-MM-ddThh:mm:ss.zzzZ")).toStdString() + " " + line;
+    };
+    const std::string hello = tagged(0, ":bob!b@h PRIVMSG me :hello");
+    in(hello);
+    ASSERT_EQ(shown("bob").size(), 1u);
+    form->DeleteTabs("bob");
+    in(hello);
+    EXPECT_EQ(shown("bob").size(), 1u) << "the window opened again shows what the bouncer plays back";
+
+    in(":me!ident@127.0.0.1 JOIN :#chan");
+    for (int i = 0; i <= 512; ++i)
+        in(tagged(i, ":bob!b@h PRIVMSG #chan :line " + std::to_string(i)));
+    ASSERT_EQ(shown("#CHAN").size(), 514u);
+    in(tagged(512, ":bob!b@h PRIVMSG #chan :line 512")); // still known: not shown twice
+    EXPECT_EQ(shown("#CHAN").size(), 514u);
+    in(tagged(0, ":bob!b@h PRIVMSG #chan :line 0")); // the oldest key went to make room
+    EXPECT_EQ(shown("#CHAN").size(), 515u);
+}
+
 } // namespace
 } // namespace morva::test
