@@ -88,6 +88,16 @@ void TIdIRCUsers::removeLeaving()
 {
     if (m_leaving.empty())
         return;
+    // One record (a line's sender that is in no channel, a member who left): found by its place, usually the last.
+    if (m_leaving.size() == 1) {
+        const auto it =
+            std::lower_bound(m_items.begin(), m_items.end(), m_leaving.front()->m_seq,
+                             [](const std::unique_ptr<TIdIRCUser>& p, std::uint64_t seq) { return p->m_seq < seq; });
+        m_leaving.clear();
+        retire(std::move(*it));
+        m_items.erase(it);
+        return;
+    }
     // One pass over the collection, however many leave at once (our part of a channel of thousands).
     std::sort(m_leaving.begin(), m_leaving.end(), std::less<>());
     for (auto& p : m_items)
