@@ -504,8 +504,8 @@ TEST(FormatRenderer, ItalicAndStrikethroughAreDrawn)
     };
     const QImage plain = row(0);
     ASSERT_FALSE(plain.isNull());
-    EXPECT_NE(row(1), plain) << "italic";
-    EXPECT_NE(row(2), plain) << "strikethrough";
+    EXPECT_TRUE(row(1) != plain) << "italic is not drawn";
+    EXPECT_TRUE(row(2) != plain) << "strikethrough is not drawn";
 }
 
 TEST(FormatRenderer, TheDefaultLimitIsTheRichEditOne)
