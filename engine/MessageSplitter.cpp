@@ -2,6 +2,7 @@
 #include "engine/MessageSplitter.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace morva {
 
@@ -70,40 +71,118 @@ std::size_t MessageSplitter::unitEnd(std::string_view text, std::size_t i)
     return end;
 }
 
-std::vector<std::string> MessageSplitter::split(std::string_view text, std::size_t room, text::WireEncoding encoding)
+namespace {
+
+// The formatting in force at some point of a text, as the codes before it left it.
+struct Formatting
 {
+    bool bold = false, italic = false, strike = false, underline = false, reverse = false, mono = false;
+    std::string colour; // the colour code in force with its parameters ("\x03" "04,12"), or empty
+
+    void apply(std::string_view unit)
+    {
+        switch (unit.front()) {
+        case 0x02: bold = !bold; break;
+        case 0x1D: italic = !italic; break;
+        case 0x1E: strike = !strike; break;
+        case 0x1F: underline = !underline; break;
+        case 0x16: reverse = !reverse; break;
+        case 0x11: mono = !mono; break;
+        case 0x0F: *this = Formatting{}; break;
+        case 0x03: colour = unit.size() > 1 ? colourCode(unit) : std::string(); break;
+        // A hex colour is carried only with all six digits of each colour, so that no text is read into it.
+        case 0x04: colour = unit.size() == 7 || unit.size() == 14 ? std::string(unit) : std::string(); break;
+        default: break;
+        }
+    }
+
+    // The codes that bring a piece starting afresh to this formatting; next is the text they go in front of.
+    std::string codes(std::string_view next) const
+    {
+        std::string out;
+        for (auto [on, code] : {std::pair{bold, '\x02'}, std::pair{italic, '\x1D'}, std::pair{strike, '\x1E'},
+                                std::pair{underline, '\x1F'}, std::pair{reverse, '\x16'}, std::pair{mono, '\x11'}})
+            if (on)
+                out += code;
+        if (colour.empty())
+            return out;
+        // The text's own characters must not read as part of the code: in front of a "," and a digit a colour
+        // without a background takes the default one ("99"); a hex colour is then left out.
+        const bool mirc = colour.front() == '\x03';
+        if (colour.find(',') == std::string::npos && next.size() > 1 && next[0] == ',' &&
+            (mirc ? isDigit(next[1]) : isHex(next[1]))) {
+            if (mirc)
+                out += colour + ",99";
+            return out;
+        }
+        return out + colour;
+    }
+
+    // "^C4" and "^C04,2" alike as two digits a colour, so that a digit after it stays text.
+    static std::string colourCode(std::string_view unit)
+    {
+        std::string out = "\x03";
+        std::size_t i = 1;
+        for (bool first = true;; first = false) {
+            const std::size_t start = i;
+            while (i < unit.size() && isDigit(unit[i]))
+                ++i;
+            if (i - start == 1)
+                out += '0';
+            out.append(unit.substr(start, i - start));
+            if (!first || i >= unit.size() || unit[i] != ',')
+                break;
+            out += ',';
+            ++i;
+        }
+        return out;
+    }
+};
+
+} // namespace
+
+std::vector<std::string> MessageSplitter::split(std::string_view text, std::size_t room, text::WireEncoding encoding,
+                                                std::size_t minRoom)
+{
+    room = std::max(room, minRoom);
     std::vector<std::string> pieces;
+    Formatting formatting;
     std::size_t pos = 0;
     while (pos < text.size()) {
+        // A piece after a cut starts with the formatting in force there, when that leaves most of the room.
+        std::string carry = formatting.codes(text.substr(pos));
+        if (carry.size() * 2 > room)
+            carry.clear();
+        const std::size_t budget = room - carry.size();
         std::size_t used = 0;
         std::size_t i = pos;
         std::size_t lastBlank = std::string_view::npos;
         while (i < text.size()) {
             const std::size_t end = unitEnd(text, i);
             const std::size_t width = text::wireLength(text.substr(i, end - i), encoding);
-            if (used + width > room)
+            if (used + width > budget)
                 break;
             if (text[i] == ' ' && i > pos)
                 lastBlank = i;
             used += width;
             i = end;
         }
-        if (i >= text.size()) {
-            pieces.emplace_back(text.substr(pos));
-            break;
-        }
-        // One unit wider than the whole room still goes, alone: the text always moves on.
-        if (i == pos)
-            i = unitEnd(text, i);
         std::size_t cut = i;
         std::size_t next = i;
-        if (text[i] == ' ') {
+        if (i >= text.size()) {
+            cut = next = text.size();
+        } else if (i == pos) {
+            // One unit wider than the whole room still goes, alone: the text always moves on.
+            cut = next = unitEnd(text, i);
+        } else if (text[i] == ' ') {
             next = i + 1;
         } else if (lastBlank != std::string_view::npos) {
             cut = lastBlank;
             next = lastBlank + 1;
         }
-        pieces.emplace_back(text.substr(pos, cut - pos));
+        for (std::size_t u = pos; u < cut; u = unitEnd(text, u))
+            formatting.apply(text.substr(u, unitEnd(text, u) - u));
+        pieces.push_back(carry + std::string(text.substr(pos, cut - pos)));
         pos = next;
     }
     return pieces;

@@ -25,12 +25,18 @@ public:
     static std::size_t room(std::size_t nickBytes, std::size_t userBytes, std::size_t hostBytes,
                             std::string_view command, std::size_t targetBytes);
 
-    // text cut into pieces of at most room wire bytes each. A cut falls on the last blank that fits, which is
-    // dropped; a word longer than a whole piece is cut where it must be. No cut ever falls inside a UTF-8
-    // character or a formatting code (^C and its colours, ^D and its hex colours, the one-byte codes), so each
-    // piece shows as the same part of the whole did. A text that fits comes back as the only piece; an empty text
-    // as none.
-    static std::vector<std::string> split(std::string_view text, std::size_t room, text::WireEncoding encoding);
+    // The least room a piece is given. A prefix that leaves less (a very long target) would have the server cut
+    // the relayed line anyway; a message must still not go out a character a line.
+    static constexpr std::size_t kMinRoom = 64;
+
+    // text cut into pieces of at most room wire bytes each (room below minRoom counts as minRoom). A cut falls on
+    // the last blank that fits, which is dropped; a word longer than a whole piece is cut where it must be. No cut
+    // ever falls inside a UTF-8 character or a formatting code (^C and its colours, ^D and its hex colours, the
+    // one-byte codes), and a piece after a cut starts with the codes of the formatting in force there (bold,
+    // colours ...), so each piece shows as the same part of the whole did. A text that fits comes back as the only
+    // piece; an empty text as none.
+    static std::vector<std::string> split(std::string_view text, std::size_t room, text::WireEncoding encoding,
+                                          std::size_t minRoom = kMinRoom);
 
     // Where the unit starting at i ends: one UTF-8 character, or one formatting code with its parameters.
     static std::size_t unitEnd(std::string_view text, std::size_t i);

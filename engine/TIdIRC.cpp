@@ -5,6 +5,7 @@
 #include "engine/MessageTags.h"
 #include "engine/TIdIRCReadThread.h"
 
+#include <algorithm>
 #include <string>
 
 namespace morva {
@@ -31,6 +32,8 @@ TIdIRC::~TIdIRC()
         m_reader->release(2000);
         m_reader.reset();
     }
+    // The channels let go of their members while the user records are still there.
+    m_channels.Clear();
 }
 
 bool TIdIRC::ReaderRunning() const
@@ -279,8 +282,17 @@ std::string TIdIRC::nextNick()
     std::vector<std::string> forms;
     if (!AltNick.empty())
         forms.push_back(AltNick);
-    // NICKLEN counts the wire's bytes; the nick is cut at a whole character.
-    const std::size_t limit = m_rules.nickLen() > 0 ? static_cast<std::size_t>(m_rules.nickLen()) : 0;
+    // NICKLEN counts the wire's bytes; the nick is cut at a whole character. The server names it only after the
+    // registration, so until then the length it told on an earlier connect to this host holds; failing that, a form
+    // is no longer than the nick itself (the server took its length, and refused only the nick), nor than the nine
+    // characters every server takes.
+    std::size_t limit = m_rules.nickLen() > 0 ? static_cast<std::size_t>(m_rules.nickLen()) : 0;
+    if (limit == 0) {
+        if (const auto known = m_nickLenByHost.find(text::lower(Host)); known != m_nickLenByHost.end())
+            limit = static_cast<std::size_t>(known->second);
+        else
+            limit = std::max<std::size_t>(WireLength(m_nick), 9);
+    }
     auto form = [&](const std::string& suffix) {
         std::string_view base = m_nick;
         if (limit > suffix.size())
@@ -310,6 +322,9 @@ void TIdIRC::applyServerRules(const std::vector<std::string_view>& tokens)
     const bool utf8Only = m_rules.utf8Only();
     for (std::string_view t : tokens)
         m_rules.applyToken(t);
+    // Remembered for the next connect to this host, whose registration comes before the server says it again.
+    if (m_rules.nickLen() > 0)
+        m_nickLenByHost[text::lower(Host)] = m_rules.nickLen();
     if (m_rules.utf8Only() && !utf8Only && OnNote)
         OnNote(this, TIdIRCNote::Utf8Only, text::encodingName(Encoding));
     if (m_rules.caseMapping() != before) {

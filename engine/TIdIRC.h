@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -295,9 +296,10 @@ private:
     bool m_away = false;
     std::shared_ptr<TIdIRCReaderContext> m_reader;
     bool m_inHandoff = false;
-    std::deque<std::int64_t> m_ctcpReplyTimes; // steady-clock ms of the recent automatic CTCP replies
-    std::vector<std::string> m_nicksTried;     // this registration's nicks so far, the configured one first
-    std::string m_keepAliveToken;              // the token of our own PING while its answer is awaited
+    std::deque<std::int64_t> m_ctcpReplyTimes;  // steady-clock ms of the recent automatic CTCP replies
+    std::vector<std::string> m_nicksTried;      // this registration's nicks so far, the configured one first
+    std::map<std::string, int> m_nickLenByHost; // the NICKLEN each host (lower case) announced when last connected
+    std::string m_keepAliveToken;               // the token of our own PING while its answer is awaited
     std::uint64_t m_keepAliveCount = 0;
     std::string m_serverError;
     bool m_killed = false;

@@ -19,6 +19,23 @@ TIdIRCChannel::TIdIRCChannel(TIdIRC* owner, std::string name, TIdIRCOnChannelUpd
       m_index(0, text::NickHash{}, text::NickEqual{owner ? owner->Rules().caseMappingPtr() : nullptr})
 {}
 
+TIdIRCChannel::~TIdIRCChannel()
+{
+    if (!m_owner)
+        return;
+    try {
+        TIdIRCUsers& users = m_owner->Users();
+        std::vector<TIdIRCUser*> members;
+        members.reserve(m_names.size());
+        for (const Entry& e : m_names)
+            if (TIdIRCUser* u = users.FindUser(e.nick))
+                members.push_back(u);
+        users.ReleaseAll(members);
+    } catch (...) {
+        // Out of memory: the records stay until the session ends.
+    }
+}
+
 void TIdIRCChannel::Reindex()
 {
     m_index.clear();
@@ -167,9 +184,14 @@ void TIdIRCChannel::removeMember(TIdIRCUser* user, TIdIRCChannelUpdateType t)
         return;
     notify(t, user, i);
     // The handler may have changed the list; look the entry up again before deleting it.
-    const int j = Find(user->Nick());
-    if (j >= 0)
-        removeAt(j);
+    const std::string nick = user->Nick();
+    const int j = Find(nick);
+    if (j < 0)
+        return;
+    removeAt(j);
+    // The member's reference goes with it; a user in no other channel we share leaves the records.
+    if (m_owner)
+        m_owner->Users().Release(m_owner->Users().FindUser(nick));
 }
 
 void TIdIRCChannel::Parted(TIdIRCUser* user)

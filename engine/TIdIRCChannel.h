@@ -55,10 +55,12 @@ enum : int
 
 // A channel record, owned by the engine's channel collection, UI thread only. Its member list keeps the order in
 // which members were added; lookups are case-blind and the first match wins, through a hash index of the entries.
+// Each member holds a reference on its user record, let go when the member leaves or the channel record goes.
 class TIdIRCChannel
 {
 public:
     TIdIRCChannel(TIdIRC* owner, std::string name, TIdIRCOnChannelUpdate onUpdate);
+    ~TIdIRCChannel();
     TIdIRCChannel(const TIdIRCChannel&) = delete;
     TIdIRCChannel& operator=(const TIdIRCChannel&) = delete;
 

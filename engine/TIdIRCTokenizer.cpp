@@ -65,4 +65,19 @@ void tokenizeLine(std::string_view line, TIdIRCTokens& t)
     }
 }
 
+std::string_view paramAt(std::string_view w, int n)
+{
+    for (int i = 0; !w.empty(); ++i) {
+        if (w.front() == ':')
+            return i == n ? w.substr(1) : std::string_view{};
+        const std::size_t s = w.find(' ');
+        if (i == n)
+            return w.substr(0, s);
+        if (s == std::string_view::npos)
+            break;
+        w.remove_prefix(s + 1);
+    }
+    return {};
+}
+
 } // namespace morva

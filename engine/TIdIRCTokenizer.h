@@ -26,4 +26,9 @@ struct TIdIRCTokens
 // Never fails, never allocates, never reads outside line.
 void tokenizeLine(std::string_view line, TIdIRCTokens& out);
 
+// Parameter n (0 the first) of the parameters after a command word (a line's content), read as tokenizeLine reads
+// them: a word, or the rest of the text after a ':' that starts one; the last parameter needs no ':' when it is one
+// word ("PRIVMSG #c ok:)"). Empty past the last parameter.
+std::string_view paramAt(std::string_view params, int n);
+
 } // namespace morva

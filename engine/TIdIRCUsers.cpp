@@ -4,6 +4,7 @@
 #include "engine/TIdIRC.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace morva {
 
@@ -62,30 +63,78 @@ TIdIRCUser* TIdIRCUsers::Add(std::string_view nick, std::string_view address)
     return u;
 }
 
+void TIdIRCUsers::retire(std::unique_ptr<TIdIRCUser> u)
+{
+    if (m_lineDepth > 0)
+        m_retired.push_back(std::move(u));
+}
+
+void TIdIRCUsers::dropReference(TIdIRCUser* u)
+{
+    if (!u || --u->m_refCount > 0)
+        return;
+    // m_items is in creation order, which is the order of the sequence numbers. A record not found there has left
+    // already (a stale one a rename retired).
+    const auto it =
+        std::lower_bound(m_items.begin(), m_items.end(), u->m_seq,
+                         [](const std::unique_ptr<TIdIRCUser>& p, std::uint64_t seq) { return p->m_seq < seq; });
+    if (it == m_items.end() || it->get() != u)
+        return;
+    indexRemove(u);
+    m_leaving.push_back(u);
+}
+
+void TIdIRCUsers::removeLeaving()
+{
+    if (m_leaving.empty())
+        return;
+    // One record (a line's sender that is in no channel, a member who left): found by its place, usually the last.
+    if (m_leaving.size() == 1) {
+        const auto it =
+            std::lower_bound(m_items.begin(), m_items.end(), m_leaving.front()->m_seq,
+                             [](const std::unique_ptr<TIdIRCUser>& p, std::uint64_t seq) { return p->m_seq < seq; });
+        m_leaving.clear();
+        retire(std::move(*it));
+        m_items.erase(it);
+        return;
+    }
+    // One pass over the collection, however many leave at once (our part of a channel of thousands).
+    std::sort(m_leaving.begin(), m_leaving.end(), std::less<>());
+    for (auto& p : m_items)
+        if (std::binary_search(m_leaving.begin(), m_leaving.end(), p.get(), std::less<>()))
+            retire(std::move(p));
+    std::erase_if(m_items, [](const std::unique_ptr<TIdIRCUser>& p) { return !p; });
+    m_leaving.clear();
+}
+
 void TIdIRCUsers::Release(TIdIRCUser* user)
 {
-    if (!user)
-        return;
-    if (--user->m_refCount > 0)
-        return;
-    if (FindUser(user->m_nick) != user)
-        return;
-    indexRemove(user);
-    // Transient records (a line's sender) are the newest, so search from the back.
-    for (std::size_t i = m_items.size(); i-- > 0;) {
-        if (m_items[i].get() == user) {
-            m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(i));
-            return;
-        }
-    }
+    dropReference(user);
+    removeLeaving();
+}
+
+void TIdIRCUsers::ReleaseAll(const std::vector<TIdIRCUser*>& users)
+{
+    for (TIdIRCUser* u : users)
+        dropReference(u);
+    removeLeaving();
+}
+
+void TIdIRCUsers::EndLine()
+{
+    if (m_lineDepth > 0 && --m_lineDepth == 0)
+        m_retired.clear();
 }
 
 void TIdIRCUsers::Clear()
 {
     ++m_generation;
     m_index.clear();
+    for (auto& u : m_items)
+        retire(std::move(u));
     m_items.clear();
-    m_retired.clear();
+    if (m_lineDepth == 0)
+        m_retired.clear();
 }
 
 void TIdIRCUsers::Rename(TIdIRCUser* user, std::string_view newNick)
@@ -109,7 +158,7 @@ void TIdIRCUsers::Rename(TIdIRCUser* user, std::string_view newNick)
             }
             for (std::size_t i = m_items.size(); i-- > 0;) {
                 if (m_items[i].get() == u) {
-                    m_retired.push_back(std::move(m_items[i]));
+                    retire(std::move(m_items[i]));
                     m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(i));
                     break;
                 }

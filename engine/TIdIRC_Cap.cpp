@@ -27,6 +27,10 @@ constexpr std::string_view kWantedCaps[] = {
 };
 // clang-format on
 
+// The most of a multi-line LS offer kept (about forty full lines; real offers take one to three): a server that
+// never ends its offer must not fill the memory, so past it the offer counts as complete.
+constexpr std::size_t kMaxCapOffered = 16 * 1024;
+
 // The name of "name=value".
 std::string_view capName(std::string_view cap)
 {
@@ -59,7 +63,7 @@ void TIdIRC::capLine(std::string_view sub, std::string_view list, bool more)
         if (!m_capOffered.empty())
             m_capOffered += ' ';
         m_capOffered.append(list);
-        if (more)
+        if (more && m_capOffered.size() < kMaxCapOffered)
             return; // a multi-line reply goes on
         const std::string offered = std::move(m_capOffered);
         m_capOffered.clear();

@@ -199,6 +199,13 @@ const TIdIRCParser::NumericRow TIdIRCParser::kNumerics[] = {
 
 void TIdIRC::parseLine(std::string_view line)
 {
+    // Records that leave while the line is handled stay valid until its handling ends.
+    struct LineScope
+    {
+        TIdIRCUsers& users;
+        explicit LineScope(TIdIRCUsers& u) : users(u) { users.BeginLine(); }
+        ~LineScope() { users.EndLine(); }
+    } scope(m_users);
     TIdIRCParser(*this, line).dispatch();
 }
 

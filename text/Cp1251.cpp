@@ -123,8 +123,16 @@ std::string_view decodeLine(std::string_view bytes, WireEncoding e, std::string&
 {
     if (isAscii(bytes))
         return bytes;
-    if (e != WireEncoding::Cp1251 && isValidUtf8(bytes))
-        return bytes;
+    if (e != WireEncoding::Cp1251) {
+        if (isValidUtf8(bytes))
+            return bytes;
+        // A UTF-8 line cut inside its last character is still UTF-8: only the broken tail is lost.
+        if (const std::size_t whole = validUtf8BeforeCut(bytes); whole != std::string_view::npos) {
+            scratch.assign(bytes.substr(0, whole));
+            appendUtf8(scratch, 0xFFFD);
+            return scratch;
+        }
+    }
     scratch = cp1251ToUtf8(bytes);
     return scratch;
 }

@@ -36,7 +36,8 @@ const char* encodingName(WireEncoding e);
 std::optional<WireEncoding> encodingNamed(std::string_view name);
 
 // A received line's bytes as UTF-8. Returns a view of bytes itself when they need no change (ASCII, or valid
-// UTF-8 where UTF-8 is read), otherwise a view of scratch, which it fills.
+// UTF-8 where UTF-8 is read), otherwise a view of scratch, which it fills. Where UTF-8 is read, a line that is UTF-8
+// but for its last character cut short is read as UTF-8 with U+FFFD for the broken tail.
 std::string_view decodeLine(std::string_view bytes, WireEncoding e, std::string& scratch);
 // A line to send, as the wire's bytes.
 std::string encodeLine(std::string_view utf8, WireEncoding e);

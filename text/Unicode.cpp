@@ -191,6 +191,39 @@ bool isValidUtf8(std::string_view s)
     return true;
 }
 
+std::size_t validUtf8BeforeCut(std::string_view s)
+{
+    bool multiByte = false;
+    for (std::size_t i = 0; i < s.size();) {
+        if (static_cast<unsigned char>(s[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t len = 0;
+        decodeAt(s, i, len);
+        if (len > 0) {
+            multiByte = true;
+            i += len;
+            continue;
+        }
+        // Only a lead byte whose sequence runs into the end, with nothing but its continuation bytes after it.
+        const unsigned char b = static_cast<unsigned char>(s[i]);
+        if (!multiByte || kLengths[b] < 2 || i + kLengths[b] <= s.size())
+            return std::string_view::npos;
+        for (std::size_t j = i + 1; j < s.size(); ++j)
+            if ((static_cast<unsigned char>(s[j]) & 0xC0) != 0x80)
+                return std::string_view::npos;
+        if (i + 1 < s.size()) {
+            const unsigned char b1 = static_cast<unsigned char>(s[i + 1]);
+            if ((b == 0xE0 && b1 < 0xA0) || (b == 0xED && b1 >= 0xA0) || (b == 0xF0 && b1 < 0x90) ||
+                (b == 0xF4 && b1 >= 0x90))
+                return std::string_view::npos;
+        }
+        return i;
+    }
+    return std::string_view::npos;
+}
+
 std::size_t charCount(std::string_view s)
 {
     std::size_t n = 0;

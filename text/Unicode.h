@@ -17,6 +17,10 @@ void appendUtf8(std::string& out, char32_t cp);
 
 bool isAscii(std::string_view s);
 bool isValidUtf8(std::string_view s);
+// A text that is UTF-8 with at least one character past ASCII, but whose last character was cut short (a server cut
+// the line at its length inside a character): the length of the whole part. npos for any other text, valid ones
+// included.
+std::size_t validUtf8BeforeCut(std::string_view s);
 // Characters (code points) in s, each invalid byte counting as one.
 std::size_t charCount(std::string_view s);
 // The longest prefix of s of at most maxBytes bytes that does not end inside a character.

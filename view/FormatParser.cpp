@@ -13,16 +13,19 @@ constexpr char kColour = 0x03;
 constexpr char kPlain = 0x0F;
 constexpr char kReverse = 0x16;
 constexpr char kUnderline = 0x1F;
+constexpr char kItalic = 0x1D;
+constexpr char kStrike = 0x1E;
+constexpr char kCtcpQuote = 0x01;
 
 bool isDigit(char c)
 {
     return c >= '0' && c <= '9';
 }
 
-// The bytes the scan for codes stops at: the five codes and the tab, all below 0x20.
+// The bytes the scan for codes stops at: the codes, the CTCP quote and the tab, all below 0x20.
 constexpr std::array<bool, 256> kStops = [] {
     std::array<bool, 256> t{};
-    for (const char c : {kBold, kColour, kPlain, kReverse, kUnderline, '\t'})
+    for (const char c : {kBold, kColour, kPlain, kReverse, kUnderline, kItalic, kStrike, kCtcpQuote, '\t'})
         t[static_cast<unsigned char>(c)] = true;
     return t;
 }();
@@ -119,6 +122,10 @@ void parseFormatCodes(std::string_view line, std::string& stripped, std::vector<
             i = j + 1;
             continue;
         }
+        if (line[j] == kCtcpQuote) {
+            i = j + 1;
+            continue;
+        }
         FormatRun run;
         run.position = static_cast<std::int32_t>(stripped.size());
         const char code = line[j];
@@ -128,6 +135,8 @@ void parseFormatCodes(std::string_view line, std::string& stripped, std::vector<
         case kUnderline: run.kind = RunKind::Underline; break;
         case kReverse: run.kind = RunKind::Reverse; break;
         case kPlain: run.kind = RunKind::Plain; break;
+        case kItalic: run.kind = RunKind::Italic; break;
+        case kStrike: run.kind = RunKind::Strike; break;
         default: {
             run.kind = RunKind::Colour;
             const int fg = readColourNumber(line, i, kBlack);
@@ -177,6 +186,8 @@ void spansFromRuns(const std::vector<FormatRun>& runs, std::size_t strippedLengt
     // force swapped, and turning it off shows them again.
     bool boldFlag = false;
     bool underlineFlag = false;
+    bool italicFlag = false;
+    bool strikeFlag = false;
     bool reverseFlag = false;
     std::uint8_t foreground = kBlack;
     std::uint8_t background = kWhite;
@@ -199,6 +210,14 @@ void spansFromRuns(const std::vector<FormatRun>& runs, std::size_t strippedLengt
             underlineFlag = !underlineFlag;
             f.underline = underlineFlag;
             break;
+        case RunKind::Italic:
+            italicFlag = !italicFlag;
+            f.italic = italicFlag;
+            break;
+        case RunKind::Strike:
+            strikeFlag = !strikeFlag;
+            f.strike = strikeFlag;
+            break;
         case RunKind::Reverse:
             reverseFlag = !reverseFlag;
             showColours();
@@ -209,7 +228,7 @@ void spansFromRuns(const std::vector<FormatRun>& runs, std::size_t strippedLengt
             showColours();
             break;
         case RunKind::Plain:
-            boldFlag = underlineFlag = reverseFlag = false;
+            boldFlag = underlineFlag = italicFlag = strikeFlag = reverseFlag = false;
             foreground = kBlack;
             background = kWhite;
             f = CharFormat{};

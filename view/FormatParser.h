@@ -1,4 +1,4 @@
-// The IRC formatting-code parser: strips the five code bytes from a line and lists the codes as runs.
+// The IRC formatting-code parser: strips the code bytes from a line and lists the codes as runs.
 #pragma once
 
 #include "view/IrcColours.h"
@@ -17,6 +17,8 @@ enum class RunKind : std::uint8_t
     Reverse,   // ^V 0x16
     Colour,    // ^C 0x03, with its digits
     Plain,     // ^O 0x0F
+    Italic,    // 0x1D
+    Strike,    // 0x1E
 };
 
 // One code found in a line.
@@ -31,13 +33,16 @@ struct FormatRun
     Rgb background = 0xFFFFFF;
 };
 
-// The visible look of one character as the renderer leaves it: two colour-table numbers and two styles.
+// The visible look of one character as the renderer leaves it: two colour-table numbers and four styles, the
+// styles in one byte so that a span stays eight bytes.
 struct CharFormat
 {
     std::uint8_t foreground = kBlack;
     std::uint8_t background = kWhite;
-    bool bold = false;
-    bool underline = false;
+    bool bold : 1 = false;
+    bool underline : 1 = false;
+    bool italic : 1 = false;
+    bool strike : 1 = false;
 
     Rgb foregroundRgb() const { return ircRgb(foreground); }
     Rgb backgroundRgb() const { return ircRgb(background); }
@@ -53,7 +58,8 @@ struct FormatSpan
 
 // Parses line into its stripped text and its runs, in the order the codes occur. Both outputs are replaced;
 // their capacity is reused, so a caller that keeps them allocates nothing per line once they have grown.
-// Every code is consumed, however many a line holds.
+// Every code is consumed, however many a line holds. The CTCP quote byte 0x01 is left out too: it marks a CTCP
+// query or reply and has no glyph.
 void parseFormatCodes(std::string_view line, std::string& stripped, std::vector<FormatRun>& runs);
 
 // The text of line with its codes left out (a convenience: it allocates).

@@ -434,6 +434,8 @@ TIRCCustomRichEdit::LineLayout& TIRCCustomRichEdit::layoutFor(std::size_t index)
             r.format.setBackground(colour(f.background));
         r.format.setFontWeight(f.bold ? QFont::Bold : QFont::Normal);
         r.format.setFontUnderline(f.underline);
+        r.format.setFontItalic(f.italic);
+        r.format.setFontStrikeOut(f.strike);
         // Each range is a boundary where the text is cut into separately shaped pieces: spans that look alike
         // once the skin's colours are applied make one range.
         if (!formats.isEmpty() && formats.back().start + formats.back().length == r.start &&

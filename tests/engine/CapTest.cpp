@@ -80,6 +80,24 @@ TEST_F(Cap, NegotiationTable)
     }
 }
 
+// A server that never ends its LS offer: past 16 KB the offer counts as complete, so the client asks for what it
+// wants of it and ends the negotiation instead of gathering the lines without end.
+TEST_F(Cap, AnOfferWithoutEndIsCutAndAnswered)
+{
+    reconnect();
+    std::string lines = ":srv CAP * LS * :multi-prefix\r\n";
+    std::string junk;
+    for (int i = 0; i < 40; ++i)
+        junk += " x-junk-capability-" + std::to_string(i);
+    for (int i = 0; i < 60; ++i)
+        lines += ":srv CAP * LS * :" + junk + "\r\n";
+    server.send(lines);
+    ASSERT_TRUE(server.waitFor("CAP REQ :multi-prefix\r\n", pump()));
+    server.send(":srv CAP * ACK :multi-prefix\r\n");
+    ASSERT_TRUE(server.waitFor("CAP END\r\n", pump()));
+    EXPECT_TRUE(irc.CapEnabled("multi-prefix"));
+}
+
 // SASL PLAIN: the account twice and the password, base64, in pieces of 400 with a closing "+" after a whole piece.
 TEST_F(Cap, SaslPlainLogsInBeforeTheRegistrationEnds)
 {

@@ -65,7 +65,7 @@ const Case kCases[] = {
     {"Mixed",          ":\xC2\xE0\xF1\xFF!u@h PRIVMSG me :\xD0\x9F\xCF",            "Вася РџП", "Вася РџП"},
     {"Emoji",          ":bob!u@h PRIVMSG me :\xF0\x9F\x98\x80",                       "bob 😀", "bob рџ\xC2\x98Ђ"},
     {"InvalidSequence",":bob!u@h PRIVMSG me :\xC0\xAF",                               "bob АЇ", "bob АЇ"},
-    {"CutInCharacter", ":bob!u@h PRIVMSG me :\xD0\x9F\xD1",                           "bob РџС", "bob РџС"},
+    {"CutInCharacter", ":bob!u@h PRIVMSG me :\xD0\x9F\xD1",                           "bob П\uFFFD", "bob РџС"},
 };
 // clang-format on
 

@@ -58,8 +58,9 @@ TEST_F(Parser, NickRetryTriesBoundedFormsOfTheOwnNickThenWaitsForTheUser)
         {"derived", "", "", 433, {"me_", "me__", "me1", "me2", "me3"}},
         {"alt first", "other", "", 433, {"other", "me_", "me__", "me1", "me2"}},
         {"alt equal to the nick", "ME", "", 432, {"me_", "me__", "me1", "me2", "me3"}},
-        {"nicklen keeps forms apart", "", "NICKLEN=3", 436, {"me_", "m__", "me1", "me2", "me3"}},
         {"unavailable", "", "", 437, {"me_", "me__", "me1", "me2", "me3"}},
+        // Last: the host's NICKLEN holds for the connects after it.
+        {"nicklen keeps forms apart", "", "NICKLEN=3", 436, {"me_", "m__", "me1", "me2", "me3"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -95,6 +96,54 @@ TEST_F(Parser, NickRetryTriesBoundedFormsOfTheOwnNickThenWaitsForTheUser)
     irc.InjectLine(":srv 001 fresh :Welcome");
     EXPECT_EQ(irc.Nick(), "fresh");
     EXPECT_EQ(irc.State(), TIdIRCState::Registered);
+}
+
+// A nick at the server's length limit: a longer form would come back cut to the refused nick, so the forms replace
+// its last characters instead. Before the server names its NICKLEN, a form is no longer than the refused nick (nor
+// than nine characters); once it has, the length is remembered for the next connect to the host.
+TEST_F(Parser, NickRetryFormsStayWithinTheLengthTheServerTakes)
+{
+    struct Case
+    {
+        const char* name;
+        const char* nick;
+        const char* nickLenBefore; // announced on an earlier connect to the host, or ""
+        std::vector<std::string> tried;
+    };
+    const Case cases[] = {
+        {"at nine", "ninechars", "", {"ninechar_", "ninecha__", "ninechar1"}},
+        {"longer than nine", "averylongnick", "", {"averylongnic_", "averylongni__", "averylongnic1"}},
+        {"short nick appends", "bob", "", {"bob_", "bob__", "bob1"}},
+        {"remembered limit", "abcdef", "NICKLEN=6", {"abcde_", "abcd__", "abcde1"}},
+        {"remembered room", "ninechars", "NICKLEN=12", {"ninechars_", "ninechars__", "ninechars1"}},
+    };
+    irc.MaxNickTries = 3;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        irc.CloseConnection();
+        irc.SetNick(c.nick);
+        if (*c.nickLenBefore) {
+            const int earlier = server.connections();
+            irc.Connect(10);
+            ASSERT_TRUE(waitReconnected(earlier));
+            irc.InjectLine(std::string(":srv 001 ") + c.nick + " :Welcome");
+            irc.InjectLine(std::string(":srv 005 ") + c.nick + " " + c.nickLenBefore + " :are supported");
+            irc.CloseConnection();
+        }
+        const int before = server.connections();
+        irc.Connect(10);
+        ASSERT_TRUE(waitReconnected(before));
+        const std::size_t mark = server.received().size();
+        std::string current = c.nick;
+        std::string expected;
+        for (const std::string& next : c.tried) {
+            irc.InjectLine(":srv 433 * " + current + " :in use");
+            expected += "NICK " + next + "\r\n";
+            current = next;
+        }
+        ASSERT_TRUE(server.waitFor(expected, pump())) << server.received().substr(mark);
+        EXPECT_EQ(server.received().substr(mark), expected);
+    }
 }
 
 TEST_F(Parser, NickRetryAsksTheHandlerOnceTheFormsRunOut)
@@ -226,7 +275,7 @@ TEST_F(Parser, KickOfTheOwnNickCarriesTheReasonAndDropsTheChannel)
     EXPECT_EQ(irc.Channels().Get("#c"), nullptr);
 }
 
-TEST_F(Parser, TransientSendersLeaveNoRecordsButMembersDo)
+TEST_F(Parser, TransientSendersAndMembersWhoLeaveKeepNoRecords)
 {
     irc.InjectLine(":me!i@h JOIN #c");
     irc.InjectLine(":srv 353 me = #c :@a b");
@@ -241,9 +290,10 @@ TEST_F(Parser, TransientSendersLeaveNoRecordsButMembersDo)
     irc.InjectLine(":srv 353 me = #c :@a b late");
     irc.InjectLine(":srv 366 me #c :End of /NAMES list.");
     EXPECT_EQ(probe::channelDump(irc, "#c"), "Channel\t#c\t\t0\t0\t\ta:1\tb:0\tlate:0");
+    // A member who leaves the last channel we share leaves the records too.
     irc.InjectLine(":b!u@h PART #c");
-    EXPECT_NE(irc.Users().FindUser("b"), nullptr); // kept until the next connect
-    EXPECT_EQ(irc.Users().FindUser("b")->Address(), "u@h");
+    EXPECT_EQ(irc.Users().FindUser("b"), nullptr);
+    EXPECT_EQ(probe::usersDump(irc), "Users\tme!i@h\ta!\tlate!u@h");
 }
 
 TEST_F(Parser, ModeLettersPastTheTokenTableReadEmptyParameters)

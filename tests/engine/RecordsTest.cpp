@@ -232,3 +232,111 @@ TEST_F(Records, WalksOverEveryChannel)
     irc.Channels().Quit(n);
     EXPECT_EQ(c1->NamesCount() + c2->NamesCount(), 0);
 }
+
+// --- records of users who leave --------------------------------------------------------------------------------
+
+namespace {
+
+struct LeaveCase
+{
+    const char* name;
+    const char* line;
+    std::vector<std::string> gone; // no record left
+    std::vector<std::string> kept; // still known
+};
+
+void PrintTo(const LeaveCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// clang-format off
+const LeaveCase kLeaves[] = {
+    {"Part",            ":bob!b@h PART #a :bye",      {"bob"},               {"op", "carol"}},
+    {"Kick",            ":op!o@h KICK #a bob :out",   {"bob"},               {"op", "carol"}},
+    {"Quit",            ":carol!c@h QUIT :gone",      {"carol"},             {"op", "bob"}},
+    // carol is still in #b with us.
+    {"PartOfOneOfTwo",  ":carol!c@h PART #a",         {},                    {"op", "bob", "carol"}},
+    {"OurPart",         ":me!i@h PART #a",            {"op", "bob"},         {"carol"}},
+    {"WeAreKicked",     ":op!o@h KICK #a me :out",    {"op", "bob"},         {"carol"}},
+    {"SenderInNoChannel", ":zed!z@h PRIVMSG me :hi",  {"zed"},               {"op", "bob", "carol"}},
+    {"Rename",          ":bob!b@h NICK bobby",        {"bob"},               {"bobby", "op", "carol"}},
+};
+// clang-format on
+
+class LeaveTable : public Records, public ::testing::WithParamInterface<LeaveCase>
+{};
+
+} // namespace
+
+// A member who leaves the last channel we share leaves the records too (they no longer pile up until the link ends),
+// and nothing that line's handlers were handed goes before the line is handled.
+TEST_P(LeaveTable, ReleasesTheRecordsOfUsersWeShareNoChannelWith)
+{
+    const LeaveCase& c = GetParam();
+    irc.SetNick("me");
+    irc.TestBeginSession();
+    for (const char* line : {":me!i@h JOIN #a", ":srv 353 me = #a :me @op bob carol", ":srv 366 me #a :End",
+                             ":me!i@h JOIN #b", ":srv 353 me = #b :me carol", ":srv 366 me #b :End"})
+        irc.InjectLine(line);
+    ASSERT_EQ(irc.Users().Count(), 4);
+    std::vector<std::string> seen;
+    const auto note = [&](TIdIRCUser* u) { seen.push_back(u ? u->Nick() + "!" + u->Address() : "-"); };
+    irc.OnPart = [&](TIdIRC*, TIdIRCUser* u, TIdIRCChannel*) { note(u); };
+    irc.OnQuit = [&](TIdIRC*, TIdIRCUser* u) { note(u); };
+    irc.OnKick = [&](TIdIRC*, TIdIRCUser* u, TIdIRCUser* victim, TIdIRCChannel*) {
+        note(u);
+        note(victim);
+    };
+    irc.InjectLine(c.line);
+    for (const std::string& nick : seen)
+        EXPECT_NE(nick.find('!'), std::string::npos);
+    for (const std::string& nick : c.gone)
+        EXPECT_EQ(irc.Users().FindUser(nick), nullptr) << nick;
+    for (const std::string& nick : c.kept)
+        EXPECT_NE(irc.Users().FindUser(nick), nullptr) << nick;
+    EXPECT_EQ(irc.Users().FindUser("me"), irc.MyUser());
+    EXPECT_EQ(irc.Users().Count(), static_cast<int>(c.kept.size()) + 1);
+    EXPECT_EQ(irc.Users().RetiredCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Leave, LeaveTable, ::testing::ValuesIn(kLeaves),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A line handled inside another one's handler (the host let the reader run) may take a record out that the outer
+// handler still reads: it stays until the outer line is handled, then goes.
+TEST_F(Records, ARecordRetiredByANestedLineLastsUntilTheOuterLineEnds)
+{
+    irc.SetNick("me");
+    irc.TestBeginSession(TIdIRCState::Registering);
+    irc.InjectLine(":me!i@h JOIN #a");
+    irc.InjectLine(":srv 353 me = #a :me bob");
+    std::string readAfter;
+    irc.OnPart = [&](TIdIRC*, TIdIRCUser* u, TIdIRCChannel*) {
+        // The server now names us after bob: his record goes stale and is retired.
+        irc.InjectLine(":srv 001 bob :Welcome");
+        EXPECT_GT(irc.Users().RetiredCount(), 0);
+        readAfter = u->Nick() + "!" + u->Address();
+    };
+    irc.InjectLine(":bob!b@h PART #a");
+    EXPECT_EQ(readAfter, "bob!b@h");
+    EXPECT_EQ(irc.Users().RetiredCount(), 0);
+}
+
+// Renames onto stale records retire them, and the retired ones go with their line: a long session of such renames
+// keeps none of them.
+TEST_F(Records, RetiredRecordsDoNotPileUp)
+{
+    irc.SetNick("me");
+    irc.TestBeginSession();
+    irc.InjectLine(":me!i@h JOIN #a");
+    for (int i = 0; i < 200; ++i) {
+        const std::string stale = "s" + std::to_string(i);
+        // A member we saw join, who left without a word we saw, and somebody else takes the nick.
+        irc.InjectLine(":" + stale + "!u@h JOIN #a");
+        irc.InjectLine(":x" + std::to_string(i) + "!u@h JOIN #a");
+        irc.InjectLine(":x" + std::to_string(i) + "!u@h NICK " + stale);
+        ASSERT_EQ(irc.Users().RetiredCount(), 0);
+    }
+    EXPECT_LE(irc.Users().Count(), 1 + 2 * 200);
+}

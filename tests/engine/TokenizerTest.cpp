@@ -38,6 +38,9 @@ const TokCase kCases[] = {
     {"SecondBang",      ":n!u!x@h NICK y",             "n", "u!x@h", "NICK", "y", {"y"}},
     {"EmptyTrailing",   "TOPIC #c :",                  "", "", "TOPIC", "#c :", {"#c", ""}},
     {"PrefixOnly",      ":lonely",                     "", "", "", ":lonely", {"lonely"}},
+    // Modern servers write a one-word last parameter without its ':'.
+    {"BareLastWord",    ":n!u PRIVMSG #c ok:)",        "n", "u", "PRIVMSG", "#c ok:)", {"#c", "ok:)"}},
+    {"BareReason",      ":n!u KICK #c bob bye",        "n", "u", "KICK", "#c bob bye", {"#c", "bob", "bye"}},
 };
 // clang-format on
 
@@ -60,6 +63,10 @@ TEST_P(Tokenizer, Splits)
         const std::size_t k = static_cast<std::size_t>(i - 2);
         EXPECT_EQ(t[i], k < c.params.size() ? c.params[k] : "") << "token " << i;
     }
+    // The window reads the parameters of a line's content the same way.
+    for (int k = 0; *c.command && k < 6; ++k)
+        EXPECT_EQ(paramAt(c.content, k), static_cast<std::size_t>(k) < c.params.size() ? c.params[k] : "")
+            << "parameter " << k;
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, Tokenizer, ::testing::ValuesIn(kCases),

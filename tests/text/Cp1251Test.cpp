@@ -46,6 +46,7 @@ struct DecodeCase
     std::string_view wire;
     const char* autoText;   // Auto, and UTF-8: a line that is not UTF-8 is read as Windows-1251
     const char* cp1251Text; // Windows-1251
+    bool cut = false;       // UTF-8 cut inside its last character: the broken tail reads as U+FFFD
 };
 
 // clang-format off
@@ -54,10 +55,16 @@ const DecodeCase kDecodeCases[] = {
     {"Utf8Cyrillic",   "PRIVMSG #a :\xD0\x9F\xD1\x80\xD0\xB8",       "PRIVMSG #a :При",                  "PRIVMSG #a :РџСЂРё"},
     {"Cp1251Cyrillic", "PRIVMSG #a :\xCF\xF0\xE8\xE2\xE5\xF2",       "PRIVMSG #a :Привет",               "PRIVMSG #a :Привет"},
     // Both in one line: not valid UTF-8, so the whole line is the 8-bit one.
-    {"Mixed",          "PRIVMSG #a :\xD0\x9F \xCF",                  "PRIVMSG #a :Рџ П",                  "PRIVMSG #a :Рџ П"},
+    {"Mixed",          "PRIVMSG #a :\xD0\x9F \xCF!",                 "PRIVMSG #a :Рџ П!",                 "PRIVMSG #a :Рџ П!"},
     {"Emoji",          "PRIVMSG #a :\xF0\x9F\x98\x80!",              "PRIVMSG #a :😀!",                  "PRIVMSG #a :рџ\xC2\x98Ђ!"},
     {"Invalid",        "PRIVMSG #a :\xC0\xAF x",                     "PRIVMSG #a :АЇ x",                 "PRIVMSG #a :АЇ x"},
-    {"CutInCharacter", "PRIVMSG #a :\xD0\x9F\xD1",                   "PRIVMSG #a :РџС",                  "PRIVMSG #a :РџС"},
+    // A server cut a UTF-8 line inside its last character: still UTF-8, the broken tail alone replaced.
+    {"CutInCharacter", "PRIVMSG #a :\xD0\x9F\xD1",                   "PRIVMSG #a :П\uFFFD",              "PRIVMSG #a :РџС", true},
+    {"CutInEmoji",     "PRIVMSG #a :\xF0\x9F\x98\x80\xF0\x9F\x98",    "PRIVMSG #a :😀\uFFFD",             "PRIVMSG #a :рџ\xC2\x98Ђрџ\xC2\x98", true},
+    // Without a whole character past ASCII before it, a last byte is a Windows-1251 letter.
+    {"Cp1251LastByte", "PRIVMSG #a :ok \xE0",                         "PRIVMSG #a :ok а",                 "PRIVMSG #a :ok а"},
+    // A cut sequence that could never have been valid is no UTF-8.
+    {"CutOverlong",    "PRIVMSG #a :\xD0\x9F\xE0\x80",                "PRIVMSG #a :РџаЂ",                 "PRIVMSG #a :РџаЂ"},
     {"Surrogate",      "PRIVMSG #a :\xED\xA0\x80",                   "PRIVMSG #a :н\xC2\xA0Ђ",           "PRIVMSG #a :н\xC2\xA0Ђ"},
 };
 // clang-format on
@@ -72,9 +79,10 @@ TEST_P(WireDecode, EachEncodingReadsTheLineAsItShould)
     EXPECT_EQ(decodeLine(c.wire, WireEncoding::Auto, scratch), c.autoText);
     EXPECT_EQ(decodeLine(c.wire, WireEncoding::Utf8, scratch), c.autoText);
     EXPECT_EQ(decodeLine(c.wire, WireEncoding::Cp1251, scratch), c.cp1251Text);
-    // Never a replacement character: every byte is some character of the code page.
-    EXPECT_EQ(std::string_view(decodeLine(c.wire, WireEncoding::Auto, scratch)).find("\xEF\xBF\xBD"),
-              std::string_view::npos);
+    // Never a replacement character but for a cut tail: every byte is some character of the code page.
+    EXPECT_EQ(std::string_view(decodeLine(c.wire, WireEncoding::Auto, scratch)).find("\xEF\xBF\xBD") !=
+                  std::string_view::npos,
+              c.cut);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, WireDecode, ::testing::ValuesIn(kDecodeCases),

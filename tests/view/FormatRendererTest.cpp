@@ -27,7 +27,7 @@ struct Expect
     std::string_view text;
     Rgb fg;
     Rgb bg;
-    const char* style; // "", "B", "U" or "BU"
+    const char* style; // the styles' letters: B bold, U underline, I italic, S strikethrough
 };
 
 struct Case
@@ -45,6 +45,8 @@ constexpr Rgb W = 0xFFFFFF, K = 0x000000, Navy = 0x000080, Green = 0x008000, Red
 #define O "\x0F"
 #define V "\x16"
 #define U "\x1F"
+#define I "\x1D"
+#define S "\x1E"
 
 // clang-format off
 const std::vector<Case> kCases = {
@@ -80,7 +82,12 @@ const std::vector<Case> kCases = {
     {"ColourInsideReverse",     V "a" C "4b" V "c",      {{"a", W, K, ""}, {"b", W, Red, ""}, {"c", Red, W, ""}}},
     {"StyleSurvivesColour",     B C "4x" C "3y",         {{"x", Red, W, "B"}, {"y", Green, W, "B"}}},
     {"CodeAtEnd",               "ab" B C "4",            {{"ab", K, W, ""}}},
-    {"SohIsText",               "\x01" "ACTION x\x01",   {{"\x01" "ACTION x\x01", K, W, ""}}},
+    // The CTCP quote has no glyph: it never shows as a box.
+    {"SohIsLeftOut",            "\x01" "VERSION x\x01",  {{"VERSION x", K, W, ""}}},
+    {"ItalicToggle",            I "x" I "y",             {{"x", K, W, "I"}, {"y", K, W, ""}}},
+    {"StrikeToggle",            S "x" S "y",             {{"x", K, W, "S"}, {"y", K, W, ""}}},
+    {"AllStylesTogether",       B I U S "x" I "y" O "z", {{"x", K, W, "BUIS"}, {"y", K, W, "BUS"}, {"z", K, W, ""}}},
+    {"ItalicSurvivesColour",    I C "4x" C "3y",         {{"x", Red, W, "I"}, {"y", Green, W, "I"}}},
     {"OtherControlBytesAreText", "a\x04" "c\x7f",        {{"a\x04" "c\x7f", K, W, ""}}},
     {"TabIsABlank",             "a\tb\t\t" B "c",       {{"a b  ", K, W, ""}, {"c", K, W, "B"}}},
     {"RichTextCharsAreText",    "{\\rtf1 } \\par",       {{"{\\rtf1 } \\par", K, W, ""}}},
@@ -89,8 +96,8 @@ const std::vector<Case> kCases = {
     {"CodesAtWordEdges",        "abcdefg" B "hijklmno" U "pqrstuvwxyz01234" O "56789",
                                 {{"abcdefg", K, W, ""}, {"hijklmno", K, W, "B"}, {"pqrstuvwxyz01234", K, W, "BU"},
                                  {"56789", K, W, ""}}},
-    {"ControlTextInLongText",   "0123456789\x1e" "abcdefgh\x01" "ijklmnop" U "q",
-                                {{"0123456789\x1e" "abcdefgh\x01" "ijklmnop", K, W, ""}, {"q", K, W, "U"}}},
+    {"ControlTextInLongText",   "0123456789\x04" "abcdefgh\x01" "ijklmnop" U "q" S "r",
+                                {{"0123456789\x04" "abcdefghijklmnop", K, W, ""}, {"q", K, W, "U"}, {"r", K, W, "US"}}},
     {"TabsInLongText",          "0123456789abcdef\tghijklmnopq\t" B "r",
                                 {{"0123456789abcdef ghijklmnopq ", K, W, ""}, {"r", K, W, "B"}}},
     {"LongCyrillicThenCode",    "ЖЖЖЖЖЖЖЖЖ" C "4x",      {{"ЖЖЖЖЖЖЖЖЖ", K, W, ""}, {"x", Red, W, ""}}},
@@ -114,12 +121,15 @@ const std::vector<Case> kCases = {
 #undef O
 #undef V
 #undef U
+#undef I
+#undef S
 
 std::string describe(const CharFormat& f)
 {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "#%06X on #%06X%s%s", f.foregroundRgb(), f.backgroundRgb(), f.bold ? " bold" : "",
-                  f.underline ? " underline" : "");
+    std::snprintf(buf, sizeof buf, "#%06X on #%06X%s%s%s%s", f.foregroundRgb(), f.backgroundRgb(),
+                  f.bold ? " bold" : "", f.underline ? " underline" : "", f.italic ? " italic" : "",
+                  f.strike ? " strike" : "");
     return buf;
 }
 
@@ -151,6 +161,8 @@ TEST_P(RendererCases, EachCharacterLooksAsTheCodesSay)
         f.background = ircNumber(e.bg);
         f.bold = s.find('B') != std::string::npos;
         f.underline = s.find('U') != std::string::npos;
+        f.italic = s.find('I') != std::string::npos;
+        f.strike = s.find('S') != std::string::npos;
         for (std::size_t i = 0; i < e.text.size(); ++i, ++pos)
             EXPECT_EQ(describe(view.formatAt(1, pos)), describe(f)) << "character " << pos;
     }
@@ -470,6 +482,30 @@ TEST(FormatRenderer, ColourRunsLandOnTheirCharactersInTheLayout)
         EXPECT_NEAR(runs[1].first - runs[0].first, gap, 2.0);
         EXPECT_NEAR(runs[1].second - runs[1].first, metrics.horizontalAdvance(text::toQString(c.red)), 2.0);
     }
+}
+
+// Italic and strikethrough are drawn, not only recorded: the same word looks different on screen with each.
+TEST(FormatRenderer, ItalicAndStrikethroughAreDrawn)
+{
+    TIRCMemo view;
+    view.resize(500, 200);
+    view.show();
+    AppendLine(&view, "WWWWWW");
+    AppendLine(&view, "\x1D"
+                      "WWWWWW");
+    AppendLine(&view, "\x1E"
+                      "WWWWWW");
+    QCoreApplication::processEvents();
+    const QImage shot = view.viewport()->grab().toImage();
+    const int height = QFontMetricsF(view.font()).height();
+    auto row = [&](int line) {
+        const int y = view.pointOf(line, 0).y();
+        return y < 0 ? QImage() : shot.copy(0, y - height / 2, shot.width(), height);
+    };
+    const QImage plain = row(0);
+    ASSERT_FALSE(plain.isNull());
+    EXPECT_TRUE(row(1) != plain) << "italic is not drawn";
+    EXPECT_TRUE(row(2) != plain) << "strikethrough is not drawn";
 }
 
 TEST(FormatRenderer, TheDefaultLimitIsTheRichEditOne)

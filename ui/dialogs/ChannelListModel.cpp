@@ -16,6 +16,8 @@ ChannelListModel::ChannelListModel(QObject* parent) : QAbstractTableModel(parent
 
 void ChannelListModel::append(Row row)
 {
+    if (totalRows() >= kMaxRows)
+        return;
     m_queued.push_back(std::move(row));
     if (!m_flush.isActive())
         m_flush.start();

@@ -28,8 +28,11 @@ public:
     explicit ChannelListModel(QObject* parent = nullptr);
 
     static constexpr int kFlushIntervalMs = 100;
+    // The most rows one list keeps (the biggest networks list some tens of thousands of channels): a server that
+    // never ends its list must not fill the memory. Rows past it are dropped.
+    static constexpr int kMaxRows = 100000;
 
-    // Queues one row; the view gets it at the next flush.
+    // Queues one row, unless kMaxRows are there; the view gets it at the next flush.
     void append(Row row);
     // Hands every queued row to the view.
     void flush();

@@ -4,6 +4,8 @@
 #include "text/Cp1251.h"
 #include "text/QtText.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 
@@ -33,6 +35,7 @@ struct ChatLog::File
     QDate day;
     std::chrono::steady_clock::time_point failedAt{};
     bool failed = false;
+    bool started = false; // a line of this run is in the file (its date line too)
 };
 
 ChatLog::ChatLog(QString folder) : m_folder(std::move(folder)), m_today([] { return QDate::currentDate(); }) {}
@@ -61,11 +64,21 @@ ChatLog::File* ChatLog::open(const std::string& window)
     if (!slot)
         slot = std::make_unique<File>();
     File* f = slot.get();
-    if (f->file.isOpen())
+    if (f->file.isOpen()) {
+        // Most recently written goes last.
+        if (m_open.back() != f) {
+            m_open.erase(std::find(m_open.begin(), m_open.end(), f));
+            m_open.push_back(f);
+        }
         return f;
+    }
     const auto now = std::chrono::steady_clock::now();
     if (f->failed && now - f->failedAt < kRetryAfter)
         return nullptr;
+    if (static_cast<int>(m_open.size()) >= kMaxOpenFiles) {
+        m_open.front()->file.close();
+        m_open.erase(m_open.begin());
+    }
     QDir().mkpath(m_folder);
     f->file.setFileName(QDir(m_folder).filePath(safeFileName(window)));
     if (!f->file.open(QIODevice::WriteOnly | QIODevice::Append)) {
@@ -73,8 +86,12 @@ ChatLog::File* ChatLog::open(const std::string& window)
         f->failedAt = now;
         return nullptr;
     }
+    // A new run of the file starts with a date line; a file only closed for room goes on where it was.
+    if (!f->started || f->failed)
+        f->day = QDate();
     f->failed = false;
-    f->day = QDate(); // a new run of the file starts with a date line
+    f->started = true;
+    m_open.push_back(f);
     return f;
 }
 
@@ -95,6 +112,7 @@ void ChatLog::write(const std::string& window, std::string_view line)
     if (f->file.write(out.data(), static_cast<qint64>(out.size())) != static_cast<qint64>(out.size()) ||
         !f->file.flush()) {
         f->file.close();
+        m_open.erase(std::find(m_open.begin(), m_open.end(), f));
         f->failed = true;
         f->failedAt = std::chrono::steady_clock::now();
     }
@@ -102,7 +120,12 @@ void ChatLog::write(const std::string& window, std::string_view line)
 
 void ChatLog::close(const std::string& window)
 {
-    m_files.erase(text::upper(window));
+    const auto it = m_files.find(text::upper(window));
+    if (it == m_files.end())
+        return;
+    if (const auto open = std::find(m_open.begin(), m_open.end(), it->second.get()); open != m_open.end())
+        m_open.erase(open);
+    m_files.erase(it);
 }
 
 } // namespace morva

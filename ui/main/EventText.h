@@ -57,6 +57,8 @@ std::string cat(std::initializer_list<std::string_view> parts);
 std::string_view beforeOrEmpty(std::string_view s, char c);
 // The part of s after the first c; all of s when s holds no c.
 std::string_view afterOrAll(std::string_view s, char c);
+// A part or quit reason as shown after the channel: " (reason)", nothing for none.
+std::string inBrackets(std::string_view reason);
 
 // Runs body; whatever it throws stays here. An exception out of an engine event would end the reader.
 template <class Body> void guarded(Body&& body) noexcept

@@ -1,6 +1,7 @@
 // The pieces of one incoming line that the main window's handlers of the raw traffic work on.
 #pragma once
 
+#include "engine/TIdIRCTokenizer.h"
 #include "ui/main/TForm1.h"
 
 #include <string>
@@ -14,6 +15,10 @@ struct TForm1::RawLine
     const std::string& nick;
     const std::string& address;
     const std::string& content;
+
+    // Parameter n of the content (0 the first), read as the engine reads it: a one-word last parameter may come
+    // without its ':' ("PRIVMSG #c ok:)").
+    std::string_view param(int n) const { return paramAt(content, n); }
 };
 
 } // namespace morva

@@ -488,7 +488,9 @@ private:
     std::vector<FormatRun> m_popupRuns; // and the runs it drops
     long long m_stampSecond = -1;
     std::string m_taggedStamp; // the time stamp of a line that carries its own time
-    // Per window (upper case), the server times and text hashes of the latest lines that carried a time.
+    // Per window (upper case), the server times and text hashes of the latest lines that carried a time: at most
+    // kSeenTaggedPerWindow a window, the oldest going first, and none of a window once it is closed.
+    static constexpr std::size_t kSeenTaggedPerWindow = 512;
     std::unordered_map<std::string, std::deque<std::pair<std::int64_t, std::size_t>>> m_seenTagged;
     ChosenFont m_font;
     ConnectionSettings m_connection;

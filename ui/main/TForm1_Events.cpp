@@ -83,6 +83,11 @@ std::string_view afterOrAll(std::string_view s, char c)
     return i == std::string_view::npos ? s : s.substr(i + 1);
 }
 
+std::string inBrackets(std::string_view reason)
+{
+    return reason.empty() ? std::string() : cat({" (", reason, ")"});
+}
+
 } // namespace events
 
 using events::afterOrAll;
@@ -143,7 +148,7 @@ bool TForm1::showIn(const std::string& window, std::string_view line, TabActivit
         if (std::find(seen.begin(), seen.end(), key) != seen.end())
             return false;
         seen.push_back(key);
-        if (seen.size() > 512)
+        if (seen.size() > kSeenTaggedPerWindow)
             seen.pop_front();
     }
     const int view = FindMemo(window);
@@ -439,8 +444,10 @@ void TForm1::IdIRC1Raw(TIdIRC* /*Sender*/, TIdIRCUser* AUser, const std::string&
 // :nick!ident@host PRIVMSG <target> :<text>
 void TForm1::rawPrivmsg(const RawLine& l)
 {
-    const std::string target(beforeOrEmpty(l.content, ' '));
-    std::string text(afterOrAll(l.content, ':'));
+    // A line without a target (":bob PRIVMSG :hello") still has its text.
+    const bool noTarget = !l.content.empty() && l.content.front() == ':';
+    const std::string target(noTarget ? std::string_view() : l.param(0));
+    std::string text(l.param(noTarget ? 0 : 1));
     if (InIgnore(l.nick, l.address))
         return;
     const std::string& ts = timeStamp();
@@ -496,7 +503,7 @@ void TForm1::rawPrivmsg(const RawLine& l)
 // notice to a channel goes to that channel's window, or names the channel where it is shown.
 void TForm1::rawNotice(const RawLine& l)
 {
-    const std::string_view text = afterOrAll(l.content, ':');
+    const std::string_view text = l.param(!l.content.empty() && l.content.front() == ':' ? 0 : 1);
     const std::string target(beforeOrEmpty(l.content, ' '));
     std::string window = activeWindowName();
     std::string_view toChannel;
@@ -524,8 +531,11 @@ void TForm1::rawNotice(const RawLine& l)
 // :server 332 <me> <channel> :<topic>
 void TForm1::rawTopicReply(const RawLine& l)
 {
-    const std::string topic(afterOrAll(l.content, ':'));
-    const std::string channel = text::upper(text::trim(afterOrAll(beforeOrEmpty(l.content, ':'), ' ')));
+    const std::string topic(l.param(2));
+    const std::string channel = text::upper(l.param(1));
+    // A reply without a channel (":srv 332 me :topic") names no window.
+    if (!isChannel(channel))
+        return;
     // Who set the topic follows; it goes where the topic went.
     m_topicTakenFor.clear();
     if (channelSettingsShowing() && m_channelSettings->topicLoaded(channel, topic)) {
@@ -587,7 +597,8 @@ void TForm1::askedToJoin(const std::string& channel)
 // :nick!ident@host PART <channel> [:<reason>]
 void TForm1::rawPart(const RawLine& l)
 {
-    const std::string channel(text::before(l.content, " "));
+    const std::string channel(l.param(0));
+    const std::string reason = events::inBrackets(l.param(1));
     // Our own departure, echoed by the server: nothing more comes for the channel. A window still open (a PART
     // typed as a raw command, or one the server made) keeps its history, says so and lists no one any more.
     if (text::sameText(l.nick, IdIRC1.Nick())) {
@@ -599,7 +610,7 @@ void TForm1::rawPart(const RawLine& l)
         showIn(upper, cat({kHead, timeStamp(), kPlain,
                            "\x03"
                            "14",
-                           l.nick, " [", l.address, "]", words().parted, l.content, "\x03"}));
+                           l.nick, " [", l.address, "]", words().parted, channel, reason, "\x03"}));
         if (NickList* list = userListAt(FindUserList(upper)))
             list->Clear();
         sPageControl1Change(sPageControl1);
@@ -609,7 +620,7 @@ void TForm1::rawPart(const RawLine& l)
            cat({kHead, timeStamp(), kPlain,
                 "\x03"
                 "14",
-                l.nick, " [", l.address, "]", words().parted, l.content, "\x03"}),
+                l.nick, " [", l.address, "]", words().parted, channel, reason, "\x03"}),
            TabActivity::Level::Event);
     if (NickList* list = userListAt(FindUserList(text::upper(text::trim(channel)))))
         list->Delete(list->IndexOfNick(l.nick));
@@ -620,10 +631,11 @@ void TForm1::rawPart(const RawLine& l)
 // of the one who quit.
 void TForm1::rawQuit(const RawLine& l)
 {
+    const std::string reason = events::inBrackets(l.param(0));
     const std::string quitLine = cat({kHead, timeStamp(), kPlain,
                                       "\x03"
                                       "14",
-                                      l.nick, " [", l.address, "] ", words().quit, l.content, "\x03"});
+                                      l.nick, " [", l.address, "] ", words().quit, reason, "\x03"});
     if (!l.nick.empty()) {
         const int query = m_registry.IndexOf(events::queryWindow(l.nick), WindowRegistry::Kind::View);
         if (query >= 0 && !isChannel(m_registry.nameAt(query))) {
@@ -650,8 +662,10 @@ void TForm1::rawQuit(const RawLine& l)
 // :nick!ident@host TOPIC <channel> :<topic>
 void TForm1::rawTopic(const RawLine& l)
 {
-    const std::string channel = text::upper(text::trim(beforeOrEmpty(l.content, ':')));
-    const std::string_view topic = afterOrAll(l.content, ':');
+    const std::string channel = text::upper(l.param(0));
+    const std::string_view topic = l.param(1);
+    if (channel.empty())
+        return;
     showIn(channel,
            cat({kHead, timeStamp(),
                 "\x03"

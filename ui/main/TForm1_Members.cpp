@@ -40,13 +40,14 @@ void TForm1::wireEngineEvents()
     IdIRC1.OnTlsRefused = [this](auto&&... a) { IdIRC1TlsRefused(a...); };
 }
 
-// :server 366 <me> <channel> :End of NAMES list: the channel's nick list rebuilt from the engine's records
+// :server 366 <me> <channel> :End of NAMES list: the channel's nick list rebuilt from the channel's members
 void TForm1::IdIRC1Names(TIdIRC* /*Sender*/, TIdIRCUsers* AUsers, TIdIRCChannel* AChannel)
 {
     events::guarded([&] {
         if (!AUsers || !AChannel)
             return;
-        const std::string listName = text::upper(AChannel->Name());
+        const std::string channelName = AChannel->Name();
+        const std::string listName = text::upper(channelName);
         NickList* list = userListAt(FindUserList(listName));
         if (!list)
             return;
@@ -55,11 +56,8 @@ void TForm1::IdIRC1Names(TIdIRC* /*Sender*/, TIdIRCUsers* AUsers, TIdIRCChannel*
         // The whole list is built in one go, without letting other work run: the lines after this one (another
         // channel's JOIN and its names) wait behind it and keep their order.
         try {
-            for (int i = 0; i < AUsers->Count(); ++i) {
-                const std::string& nick = AUsers->Items(i)->Nick();
-                const int m = AChannel->Find(nick);
-                if (m < 0)
-                    continue;
+            for (int m = 0; m < AChannel->NamesCount(); ++m) {
+                const std::string& nick = AChannel->NameAt(m);
                 // One entry per member, with the highest of its privileges.
                 const char prefix = rules.highestPrefix(static_cast<std::uint32_t>(AChannel->FlagsAt(m)));
                 if (prefix)

@@ -89,6 +89,9 @@ bool TForm1::DeleteTabs(const std::string& name)
     delete view.data();
     if (m_log)
         m_log->close(name);
+    // What the window showed went with it: a window opened again shows a playback of it, and the keys of
+    // windows long closed do not pile up.
+    m_seenTagged.erase(text::upper(name));
     delete tab.data();
     return true;
 }
@@ -135,14 +138,32 @@ void TForm1::sPageControl1Change(QObject* /*Sender*/)
     const NickList* list = userListAt(FindUserList(owner));
     if (!list)
         return;
-    QStringList items;
-    items.reserve(list->Count());
-    for (const std::string& e : list->entries())
-        items << text::toQString(e);
+    // By rank first (the server's highest prefix on top, members without one last), then by name: the prefix
+    // characters' own order ("~" after the letters) says nothing of rank.
+    struct Row
+    {
+        int rank;
+        QString name;
+        QString entry;
+    };
+    std::vector<Row> rows;
+    rows.reserve(static_cast<std::size_t>(list->Count()));
+    for (const std::string& e : list->entries()) {
+        const int rank = e.empty() ? 0 : PrefixRank(e.front());
+        rows.push_back({rank, text::toQString(rank > 0 ? std::string_view(e).substr(1) : std::string_view(e)),
+                        text::toQString(e)});
+    }
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(items.begin(), items.end(),
-                     [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
+    std::stable_sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) {
+        if (a.rank != b.rank)
+            return a.rank > b.rank;
+        return collator.compare(a.name, b.name) < 0;
+    });
+    QStringList items;
+    items.reserve(static_cast<qsizetype>(rows.size()));
+    for (Row& r : rows)
+        items << std::move(r.entry);
     sListBox1->addItems(items);
     if (m_nickListColours) {
         const QColor base = m_skins.skin().base;

@@ -58,6 +58,22 @@ protected:
     std::unique_ptr<TForm9> list;
 };
 
+// A list without end keeps at most kMaxRows rows; the next list starts afresh.
+TEST(ChannelListModelLimit, RowsPastTheLimitAreDropped)
+{
+    ChannelListModel model;
+    for (int i = 0; i < ChannelListModel::kMaxRows + 5; ++i)
+        model.append({"#c" + std::to_string(i), "1", ""});
+    model.flush();
+    EXPECT_EQ(model.rowCount(), ChannelListModel::kMaxRows);
+    EXPECT_EQ(model.row(ChannelListModel::kMaxRows - 1).channel, "#c" + std::to_string(ChannelListModel::kMaxRows - 1));
+    model.append({"#late", "1", ""});
+    EXPECT_EQ(model.totalRows(), ChannelListModel::kMaxRows);
+    model.clear();
+    model.append({"#next", "1", ""});
+    EXPECT_EQ(model.totalRows(), 1);
+}
+
 TEST_F(ChannelList, WindowAndColumns)
 {
     EXPECT_EQ(list->windowTitle().toStdString(), "Список каналов");

@@ -63,6 +63,37 @@ TEST(ChatLogFiles, DateLineOpensEachRunAndEachDayAndTextIsUtf8)
                              "--- 11.12.2026 ---\nnext run\n"));
 }
 
+// A flood of private messages from hundreds of nicks: the files are not all kept open, and a file closed for room
+// goes on without a second date line.
+TEST(ChatLogFiles, OnlyTheRecentFilesStayOpen)
+{
+    QTemporaryDir tmp;
+    const QString folder = tmp.filePath(QStringLiteral("Logs"));
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    const auto openNow = [&] { return fds.exists() ? static_cast<int>(fds.entryList(QDir::Files).size()) : 0; };
+    const int before = openNow();
+    ChatLog log(folder);
+    log.setToday([] { return QDate(2026, 12, 10); });
+    constexpr int kNicks = 300;
+    for (int round = 0; round < 2; ++round)
+        for (int n = 0; n < kNicks; ++n)
+            log.write("nick" + std::to_string(n), "line " + std::to_string(round));
+    EXPECT_EQ(log.openFiles(), ChatLog::kMaxOpenFiles);
+    if (fds.exists()) {
+        EXPECT_LE(openNow() - before, ChatLog::kMaxOpenFiles + 2);
+    }
+    for (int n : {0, 150, kNicks - 1})
+        EXPECT_EQ(readAll(QDir(folder).filePath(QStringLiteral("nick%1.log").arg(n))),
+                  QStringLiteral("--- 10.12.2026 ---\nline 0\nline 1\n"))
+            << n;
+    // The most recent file is still open and written through; a window that goes away gives its file back.
+    log.write("nick299", "more");
+    log.close("nick299");
+    EXPECT_EQ(log.openFiles(), ChatLog::kMaxOpenFiles - 1);
+    EXPECT_EQ(readAll(QDir(folder).filePath(QStringLiteral("nick299.log"))),
+              QStringLiteral("--- 10.12.2026 ---\nline 0\nline 1\nmore\n"));
+}
+
 TEST(ChatLogFiles, AFolderThatCannotBeMadeLosesTheLinesQuietly)
 {
     QTemporaryDir tmp;

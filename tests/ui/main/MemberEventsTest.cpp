@@ -142,6 +142,20 @@ TEST_F(MemberEvents, TheServersPrefixesRuleNamesAndModes)
     EXPECT_EQ(entries("#CHAN"), (Strings{"me", "~root", "@op", "+carol", "dave"}));
 }
 
+// The box lists members by rank (the server's prefixes from the highest down, members without one last), then by
+// name without regard to case: not by the prefix characters' own codes, which put "~" after every letter.
+TEST_F(MemberEvents, BoxListsByRankThenName)
+{
+    joinWithNames("#chan", "me Zed @alice +Bob carol @dave ~eve %fay &adm +al");
+    activate("#CHAN");
+    EXPECT_EQ(box(), (Strings{"~eve", "&adm", "@alice", "@dave", "%fay", "+al", "+Bob", "carol", "me", "Zed"}));
+    // A server's own prefixes and their order.
+    in(":srv 005 me PREFIX=(Yov)!@+ :are supported by this server");
+    joinWithNames("#two", "me +a @b !c d");
+    activate("#TWO");
+    EXPECT_EQ(box(), (Strings{"!c", "@b", "+a", "d", "me"}));
+}
+
 TEST_F(MemberEvents, TheDelayedRefreshShowsTheChangedList)
 {
     joinWithNames("#chan", "me bob");

@@ -60,7 +60,10 @@ const MessageCase kMessages[] = {
     {"PrivateMessage",       "#CHAN",   ":bob!b@h PRIVMSG me :hello",             "bob",   "^C04<ts> ^C14^B<^C9bob^C14>^B^C1 hello", "bob", "bob: hello"},
     {"PrivateEmptyText",     "#CHAN",   ":bob!b@h PRIVMSG me :",                  "bob",   "^C04<ts> ^C14^B<^C9bob^C14>^B^C1 ", "bob", "bob: "},
     {"PrivateWithoutTarget", "#CHAN",   ":bob!b@h PRIVMSG :hello",                "bob",   "^C04<ts> ^C14^B<^C9bob^C14>^B^C1 hello", "bob", "bob: hello"},
-    {"PrivateWithoutColon",  "#CHAN",   ":bob!b@h PRIVMSG me hello",              "bob",   "^C04<ts> ^C14^B<^C9bob^C14>^B^C1 me hello", "bob", "bob: me hello"},
+    // A one-word text without its ':', as modern servers write it, is the whole word and only it.
+    {"PrivateWithoutColon",  "#CHAN",   ":bob!b@h PRIVMSG me hello",              "bob",   "^C04<ts> ^C14^B<^C9bob^C14>^B^C1 hello", "bob", "bob: hello"},
+    {"ChannelWordWithColon", "#CHAN",   ":bob!b@h PRIVMSG #chan ok:)",            "#CHAN", "^C04<ts> ^C14^B<^C9bob^C14>^B^C1 ok:)"},
+    {"ChannelUrlBare",       "#CHAN",   ":bob!b@h PRIVMSG #chan http://x.ru/a:b", "#CHAN", "^C04<ts> ^C14^B<^C9bob^C14>^B^C1 http://x.ru/a:b"},
     {"PrivateAction",        "#CHAN",   ":bob!b@h PRIVMSG me :^AACTION smiles^A", "bob",   "^C04<ts>^C ^C13bob smiles", "bob", "bob: smiles"},
     // A window named like our own nick is not the sender's window.
     {"PrivateActionOwnTab",  "ME",      ":bob!b@h PRIVMSG me :^AACTION smiles^A", "bob",   "^C04<ts>^C ^C13bob smiles", "bob", "bob: smiles"},
@@ -234,10 +237,14 @@ TEST_F(MessageEvents, TopicReplyGoesToTheShowingDialogOnly)
     form->setChannelSettings(nullptr);
 }
 
-TEST_F(MessageEvents, TopicReplyWithoutColonOpensNoNamelessWindow)
+TEST_F(MessageEvents, TopicReplyWithoutColonIsItsOneWordAndOpensNoNamelessWindow)
 {
-    in(":srv 332 me #chan topic");
+    in(":srv 332 me");
+    in(":srv 332 me :topic");
     EXPECT_EQ(tabs(), Strings{"Система"});
+    in(":srv 332 me #chan topic");
+    EXPECT_EQ(tabs(), (Strings{"Система", "#CHAN"}));
+    expectWindow("#CHAN", {"^C04<ts>^C ^C3Тема канала: topic^C"});
 }
 
 // --- joins, parts and quits ------------------------------------------------------------------------------------
@@ -252,7 +259,7 @@ TEST_F(MessageEvents, JoinsAndPartsKeepTheNickLists)
     in(":dave!d@h.example JOIN :#a");
     in(":op!o@h JOIN :#A");            // already listed as an operator: shown, not listed twice
     in(":bob!b@h PART #a");            // no reason
-    in(":carol!c@h PART #b :see you"); // the reason with its colon
+    in(":carol!c@h PART #b :see you"); // the reason, shown in brackets
     in(":zed!z@h PART #a :x");         // not listed: the line only
     // Our own PART the server made (or one typed as a raw command): the window stays with its history and lists
     // no one.
@@ -263,10 +270,10 @@ TEST_F(MessageEvents, JoinsAndPartsKeepTheNickLists)
     EXPECT_EQ(box(), (Strings{"@op", "dave", "me"}));
     expectWindow("#A", {"^C04<ts>^C ^C14me [ident@127.0.0.1] зашел на #a^C",
                         "^C04<ts>^C ^C14dave [d@h.example] зашел на #a^C", "^C04<ts>^C ^C14op [o@h] зашел на #A^C",
-                        "^C04<ts>^C ^C14bob [b@h] покинул #a^C", "^C04<ts>^C ^C14zed [z@h] покинул #a :x^C"});
+                        "^C04<ts>^C ^C14bob [b@h] покинул #a^C", "^C04<ts>^C ^C14zed [z@h] покинул #a (x)^C"});
     expectWindow("#B", {"^C04<ts>^C ^C14me [ident@127.0.0.1] зашел на #b^C",
-                        "^C04<ts>^C ^C14carol [c@h] покинул #b :see you^C",
-                        "^C04<ts>^C ^C14me [ident@127.0.0.1] покинул #b :bye^C"});
+                        "^C04<ts>^C ^C14carol [c@h] покинул #b (see you)^C",
+                        "^C04<ts>^C ^C14me [ident@127.0.0.1] покинул #b (bye)^C"});
     EXPECT_EQ(tabs(), (Strings{"Система", "#A", "#B"}));
 }
 
@@ -292,13 +299,54 @@ TEST_F(MessageEvents, QuitLeavesEveryChannelOnce)
     EXPECT_EQ(entries("#A"), (Strings{"me", "bob"}));
     EXPECT_EQ(entries("#B"), Strings{"me"});
     EXPECT_EQ(box(), Strings{"me"});
-    const std::string quit = "^C04<ts>^C ^C14op [o@h] вышел из IRC:Quit: gone^C";
+    const std::string quit = "^C04<ts>^C ^C14op [o@h] вышел из IRC (Quit: gone)^C";
     expectWindow("#A", {"^C04<ts>^C ^C14me [ident@127.0.0.1] зашел на #a^C", quit});
     expectWindow("#B", {"^C04<ts>^C ^C14me [ident@127.0.0.1] зашел на #b^C", quit});
     // The private window of the one who quit says so too.
     expectWindow("op", {"^C04<ts> ^C14^B<^C9op^C14>^B^C1 psst", quit});
     EXPECT_EQ(shown(kSystem).size(), 5u) << dump(kSystem); // registration (with CAP LS) and the two mode queries
 }
+
+// Modern servers write a one-word last parameter without its ':': it is read whole, and a reason shows without
+// the raw colon either way.
+struct BareCase
+{
+    const char* name;
+    const char* line;
+    const char* shows; // in #A
+};
+
+void PrintTo(const BareCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class BareLastParameter : public MessageEvents, public ::testing::WithParamInterface<BareCase>
+{};
+
+// clang-format off
+const BareCase kBare[] = {
+    {"Part",         ":bob!b@h PART #a bye",          "^C04<ts>^C ^C14bob [b@h] покинул #a (bye)^C"},
+    {"PartColon",    ":bob!b@h PART #a :скоро вернусь", "^C04<ts>^C ^C14bob [b@h] покинул #a (скоро вернусь)^C"},
+    {"Quit",         ":bob!b@h QUIT gone",            "^C04<ts>^C ^C14bob [b@h] вышел из IRC (gone)^C"},
+    {"QuitNone",     ":bob!b@h QUIT :",               "^C04<ts>^C ^C14bob [b@h] вышел из IRC^C"},
+    {"Topic",        ":bob!b@h TOPIC #a news:)",      "^C04<ts>^C3 bob[b@h] изменил тему на \"news:)^C3\""},
+    {"TopicReply",   ":srv 332 me #a today",          "^C04<ts>^C ^C3Тема канала: today^C"},
+    {"Privmsg",      ":bob!b@h PRIVMSG #a ok:)",      "^C04<ts> ^C14^B<^C9bob^C14>^B^C1 ok:)"},
+    {"Notice",       ":bob!b@h NOTICE #a ok:)",       "^C04<ts>^C ^C4*bob* ok:)"},
+};
+// clang-format on
+
+TEST_P(BareLastParameter, IsReadWhole)
+{
+    joinWithNames("#a", "me bob");
+    activate("#A");
+    in(GetParam().line);
+    expectWindow("#A", {"^C04<ts>^C ^C14me [ident@127.0.0.1] зашел на #a^C", GetParam().shows});
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, BareLastParameter, ::testing::ValuesIn(kBare),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MessageEvents, UnknownCommandsAndBrokenLinesShowNothing)
 {
@@ -446,6 +494,31 @@ TEST_F(MessageEvents, LoginLinesAreMaskedAndCapRefusalIsQuiet)
     EXPECT_EQ(lines[lines.size() - 3], "<ts> -> AUTHENTICATE PLAIN");
     EXPECT_EQ(lines[lines.size() - 2], "<ts> -> AUTHENTICATE ******");
     EXPECT_EQ(lines[lines.size() - 1], "<ts> -> AUTHENTICATE +");
+}
+
+// The keys that tell a playback are bounded: a window keeps those of its latest 512 lines with a time, and a window
+// that closes takes its own along, so that it shows a playback again when it opens anew.
+TEST_F(MessageEvents, PlaybackKeysAreBoundedAndGoWithTheirWindow)
+{
+    const auto tagged = [](int second, const std::string& line) {
+        const QDateTime at(QDate::currentDate(), QTime(1, second / 60, second % 60));
+        return "@time=" + at.toUTC().toString(QStringLiteral("yyyy-MM-ddThh:mm:ss.zzzZ")).toStdString() + " " + line;
+    };
+    const std::string hello = tagged(0, ":bob!b@h PRIVMSG me :hello");
+    in(hello);
+    ASSERT_EQ(shown("bob").size(), 1u);
+    form->DeleteTabs("bob");
+    in(hello);
+    EXPECT_EQ(shown("bob").size(), 1u) << "the window opened again shows what the bouncer plays back";
+
+    in(":me!ident@127.0.0.1 JOIN :#chan");
+    for (int i = 0; i <= 512; ++i)
+        in(tagged(i, ":bob!b@h PRIVMSG #chan :line " + std::to_string(i)));
+    ASSERT_EQ(shown("#CHAN").size(), 514u);
+    in(tagged(512, ":bob!b@h PRIVMSG #chan :line 512")); // still known: not shown twice
+    EXPECT_EQ(shown("#CHAN").size(), 514u);
+    in(tagged(0, ":bob!b@h PRIVMSG #chan :line 0")); // the oldest key went to make room
+    EXPECT_EQ(shown("#CHAN").size(), 515u);
 }
 
 } // namespace
