@@ -84,6 +84,10 @@ void TIdIRC::beginSession()
     m_capRequests = 0;
     m_capEnded = false;
     m_saslRunning = false;
+    m_bouncerNetworks.clear();
+    m_bouncerListing.clear();
+    m_bouncerBatch.clear();
+    m_bouncerListAsked = false;
 }
 
 void TIdIRC::linkLost(const std::string& reason)

@@ -46,6 +46,7 @@ struct ConnectionWords
     std::string nicksRefusedEnd = std::string("). Выберите другой командой /nick новый_ник");
     std::string saslDone = std::string("Вход в учётную запись выполнен: ");
     std::string saslFailed = std::string("Вход в учётную запись не выполнен: ");
+    std::string bouncerFailed = std::string("Баунсер отказал: ");
     std::string certRefused = std::string("Сертификат сервера не принят: ");
     std::string stsUpgrade = std::string("Сервер требует защищённое соединение: подключение по TLS на порт ");
     std::string certServer = std::string("; сервер ");
@@ -299,6 +300,9 @@ void TForm1::IdIRC1Note(TIdIRC* /*Sender*/, TIdIRCNote ANote, const std::string&
         case TIdIRCNote::SaslDone: showIn(words().system, cat({kHead, timeStamp(), kReply, w.saslDone, AText})); return;
         case TIdIRCNote::SaslFailed:
             showIn(words().system, cat({kHead, timeStamp(), kAlert, w.saslFailed, AText}));
+            return;
+        case TIdIRCNote::BouncerError:
+            showIn(words().system, cat({kHead, timeStamp(), kAlert, w.bouncerFailed, AText}));
             return;
         case TIdIRCNote::StsPolicy: applyStsPolicy(AText); return;
         case TIdIRCNote::Utf8Only:
