@@ -228,7 +228,9 @@ public:
     // that network of the bouncer while registering, and lists nothing. Without it, a bouncer that offers its
     // networks lists them once registered: OnBouncerNetworks gets the whole list at the end of each listing,
     // OnBouncerNetworkChanged each later change the bouncer announces (the network's record as it now stands, or,
-    // removed, as it last stood). BouncerNetworks() is the last list with those changes applied.
+    // removed, as it last stood). BouncerNetworks() is the last list with those changes applied. A bouncer that
+    // sends notifications also sends a listing of its own when the link is new, so the whole list may come twice:
+    // each time it is the list as it stands. Without batches the listed networks come as changes, one by one.
     std::string BouncerNetId;
     TIdIRCOnBouncerNetworks OnBouncerNetworks;
     TIdIRCOnBouncerNetworkChanged OnBouncerNetworkChanged;
