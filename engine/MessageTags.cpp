@@ -19,34 +19,36 @@ std::string_view splitTags(std::string_view line, std::string_view& tags)
     return line.substr(rest);
 }
 
+std::string unescapeTagValue(std::string_view v)
+{
+    std::string out;
+    out.reserve(v.size());
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        if (v[i] != '\\') {
+            out += v[i];
+            continue;
+        }
+        if (++i >= v.size())
+            break; // a lone backslash at the end goes
+        switch (v[i]) {
+        case ':': out += ';'; break;
+        case 's': out += ' '; break;
+        case 'r': out += '\r'; break;
+        case 'n': out += '\n'; break;
+        default: out += v[i]; break; // "\\" and any other escaped character stand for themselves
+        }
+    }
+    return out;
+}
+
 std::optional<std::string> tagValue(std::string_view tags, std::string_view key)
 {
     while (!tags.empty()) {
         const std::size_t semi = tags.find(';');
         const std::string_view tag = tags.substr(0, semi);
         const std::size_t eq = tag.find('=');
-        if (tag.substr(0, eq) == key) {
-            std::string out;
-            if (eq == std::string_view::npos)
-                return out;
-            const std::string_view v = tag.substr(eq + 1);
-            for (std::size_t i = 0; i < v.size(); ++i) {
-                if (v[i] != '\\') {
-                    out += v[i];
-                    continue;
-                }
-                if (++i >= v.size())
-                    break; // a lone backslash at the end goes
-                switch (v[i]) {
-                case ':': out += ';'; break;
-                case 's': out += ' '; break;
-                case 'r': out += '\r'; break;
-                case 'n': out += '\n'; break;
-                default: out += v[i]; break; // "\\" and any other escaped character stand for themselves
-                }
-            }
-            return out;
-        }
+        if (tag.substr(0, eq) == key)
+            return eq == std::string_view::npos ? std::string() : unescapeTagValue(tag.substr(eq + 1));
         if (semi == std::string_view::npos)
             break;
         tags.remove_prefix(semi + 1);

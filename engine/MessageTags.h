@@ -17,6 +17,8 @@ inline constexpr std::size_t kMaxTagBytes = 8191;
 // The value of one tag, unescaped ("\:" ";", "\s" blank, "\\" backslash, "\r" CR, "\n" LF); nullopt when the tags
 // do not name it. A tag without "=" has an empty value.
 std::optional<std::string> tagValue(std::string_view tags, std::string_view key);
+// A tag value's text unescaped as above (the raw text after "=").
+std::string unescapeTagValue(std::string_view raw);
 
 // A server-time value ("2026-12-13T05:39:23.123Z") as milliseconds since 1970 UTC; nullopt when it is not one.
 std::optional<std::int64_t> parseServerTime(std::string_view value);

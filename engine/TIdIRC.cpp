@@ -91,6 +91,10 @@ void TIdIRC::beginSession()
     m_saslOffered = false;
     m_saslMechanisms.clear();
     m_registrationHeld = false;
+    m_bouncerNetworks.clear();
+    m_bouncerListing.clear();
+    m_bouncerBatch.clear();
+    m_bouncerListAsked = false;
 }
 
 void TIdIRC::linkLost(const std::string& reason)

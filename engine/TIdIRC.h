@@ -1,6 +1,7 @@
 // The IRC engine: connection life cycle, reader hand-off, registration, outgoing commands, parsing and records.
 #pragma once
 
+#include "engine/BouncerNetwork.h"
 #include "engine/ServerRules.h"
 #include "engine/TIdIRCChannels.h"
 #include "engine/TIdIRCUsers.h"
@@ -80,6 +81,8 @@ using TIdIRCOnDCCResume   = std::function<void(TIdIRC* Sender, const std::string
 using TIdIRCOnLinks       = std::function<void(TIdIRC* Sender, const std::string& AMask, const std::string& AServer, const std::string& AHopCount, const std::string& AServerInfo)>;
 using TIdIRCOnList        = std::function<void(TIdIRC* Sender, const std::vector<std::string>& AChans, int APosition, bool ALast)>;
 using TIdIRCOnNicksInUse  = std::function<void(TIdIRC* Sender, std::string& ANick)>;
+using TIdIRCOnBouncerNetworks       = std::function<void(TIdIRC* Sender, const std::vector<BouncerNetwork>& ANetworks)>;
+using TIdIRCOnBouncerNetworkChanged = std::function<void(TIdIRC* Sender, const BouncerNetwork& ANetwork, bool ARemoved)>;
 // clang-format on
 
 // What the engine tells its host about the connection itself, beyond the server's lines.
@@ -94,6 +97,7 @@ enum class TIdIRCNote
                   // ("no-credentials", "no-cap", "no-sasl", "refused", "failed", "mechanisms <the server's list>")
     StsPolicy,    // the server asks for TLS: the text is its policy value ("port=6697,duration=...")
     Utf8Only,     // the server takes only UTF-8, which the engine now sends whatever Encoding says
+    BouncerError, // the bouncer refused a BOUNCER command (a BIND above all); the text is its reason and its code
 };
 using TIdIRCOnNote = std::function<void(TIdIRC* Sender, TIdIRCNote ANote, const std::string& AText)>;
 
@@ -226,6 +230,18 @@ public:
     std::optional<std::int64_t> LineTime() const { return m_lineTime; }
     TIdIRCOnNote OnNote;
 
+    // A bouncer that keeps several networks (TIdIRC_Bouncer.cpp). With BouncerNetId set, this connection binds to
+    // that network of the bouncer while registering, and lists nothing. Without it, a bouncer that offers its
+    // networks lists them once registered: OnBouncerNetworks gets the whole list at the end of each listing,
+    // OnBouncerNetworkChanged each later change the bouncer announces (the network's record as it now stands, or,
+    // removed, as it last stood). BouncerNetworks() is the last list with those changes applied. A bouncer that
+    // sends notifications also sends a listing of its own when the link is new, so the whole list may come twice:
+    // each time it is the list as it stands. Without batches the listed networks come as changes, one by one.
+    std::string BouncerNetId;
+    TIdIRCOnBouncerNetworks OnBouncerNetworks;
+    TIdIRCOnBouncerNetworkChanged OnBouncerNetworkChanged;
+    const std::vector<BouncerNetwork>& BouncerNetworks() const { return m_bouncerNetworks; }
+
     // Automatic CTCP replies allowed within CtcpReplyWindowMs; further queries get none.
     int CtcpReplyLimit = 5;
     int CtcpReplyWindowMs = 10000;
@@ -273,6 +289,14 @@ private:
     void endUnidentified(const std::string& why);
     void sendNickUser();
     void sendRegistration();
+    // The bouncer's networks (TIdIRC_Bouncer.cpp): whether a capability of it is asked for, the bind before CAP
+    // END, the listing after the welcome, and the BOUNCER, BATCH and FAIL lines that concern it.
+    bool bouncerCapWanted(std::string_view cap, std::string_view offered) const;
+    void bouncerBeforeCapEnd();
+    void bouncerRegistered();
+    void bouncerNetworkLine(std::string_view id, std::string_view attributes);
+    bool bouncerBatch(std::string_view ref, std::string_view type);
+    void bouncerFailed(const std::string& text);
     void startReader();
     void stopReader();
     // One line from the reader, on the UI thread.
@@ -315,6 +339,11 @@ private:
     bool m_registrationHeld = false; // NICK and USER wait for the capability list (SaslRequired)
     std::string m_lineTags;
     std::optional<std::int64_t> m_lineTime;
+    // The bouncer's networks: the list as it stands, the listing being read and its batch, and whether it was asked.
+    std::vector<BouncerNetwork> m_bouncerNetworks;
+    std::vector<BouncerNetwork> m_bouncerListing;
+    std::string m_bouncerBatch;
+    bool m_bouncerListAsked = false;
 
     // The list accumulator of OnList.
     std::vector<std::string> m_listChans;

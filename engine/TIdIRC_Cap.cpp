@@ -24,6 +24,9 @@ constexpr std::string_view kWantedCaps[] = {
     "invite-notify",     // invitations to channels we are on
     "setname",           // real-name changes
     "sasl",              // the login while registering, asked for only with an account or a certificate
+    "soju.im/bouncer-networks",        // a bouncer's networks: listed, or this link bound to one (TIdIRC_Bouncer.cpp)
+    "soju.im/bouncer-networks-notify", // the bouncer says when a network comes, changes or goes
+    "batch",             // the bouncer's list of networks comes as one batch; asked for from such a bouncer only
 };
 // clang-format on
 
@@ -139,7 +142,7 @@ void TIdIRC::capRequestWanted(std::string_view offered)
     };
     forEachWord(offered, [&](std::string_view cap) {
         const std::string_view name = capName(cap);
-        if (CapEnabled(name) || (name == "sasl" && !login))
+        if (CapEnabled(name) || (name == "sasl" && !login) || !bouncerCapWanted(name, offered))
             return;
         if (std::find(std::begin(kWantedCaps), std::end(kWantedCaps), name) == std::end(kWantedCaps))
             return;
@@ -169,8 +172,10 @@ void TIdIRC::capEnd()
         return;
     }
     m_capEnded = true;
-    if (m_state == TIdIRCState::Registering)
+    if (m_state == TIdIRCState::Registering) {
+        bouncerBeforeCapEnd();
         SendRaw("CAP END");
+    }
 }
 
 // 421 or 451 for our CAP LS: the server knows no capabilities, so no login either.

@@ -71,6 +71,9 @@ private:
     void account();
     void chghost();
     void setname();
+    void bouncer();
+    void batch();
+    void fail();
 
     void welcome(int);
     void isupport(int);
@@ -127,6 +130,9 @@ const TIdIRCParser::CommandRow TIdIRCParser::kCommands[] = {
     {"ACCOUNT", &TIdIRCParser::account},  // :n!u@h ACCOUNT <account|*>
     {"CHGHOST", &TIdIRCParser::chghost},  // :n!u@h CHGHOST <user> <host>
     {"SETNAME", &TIdIRCParser::setname},  // :n!u@h SETNAME :<real name>
+    {"BOUNCER", &TIdIRCParser::bouncer},  // [:srv] BOUNCER NETWORK <netid> <attributes>|*
+    {"BATCH",   &TIdIRCParser::batch},    // [:srv] BATCH +<ref> <type> [<params>...]   [:srv] BATCH -<ref>
+    {"FAIL",    &TIdIRCParser::fail},     // [:srv] FAIL <command> <code> [<context>...] :<description>
 };
 
 #define P(...) {__VA_ARGS__}
@@ -558,6 +564,43 @@ void TIdIRCParser::setname()
     m_user->SetRealName(p(2));
 }
 
+// [:srv] BOUNCER NETWORK <netid> <attributes>, or "*" for a network that is gone. The bouncer's other replies (to
+// the commands that change its networks) are shown as they come.
+void TIdIRCParser::bouncer()
+{
+    if (text::sameText(m_t[2], "NETWORK") && !m_t[3].empty())
+        m_irc.bouncerNetworkLine(m_t[3], m_t[4]);
+    else if (m_irc.OnUnknownCommand)
+        m_irc.OnUnknownCommand(&m_irc, m_user, std::string(m_t.command), std::string(m_t.content));
+}
+
+// [:srv] BATCH +<ref> <type> ... opens a batch, BATCH -<ref> closes it. Only the bouncer's list of networks is read
+// as one; any other batch's lines are handled each as it comes, and its BATCH lines shown as ever.
+void TIdIRCParser::batch()
+{
+    if (!m_irc.bouncerBatch(m_t[2], m_t[3]) && m_irc.OnUnknownCommand)
+        m_irc.OnUnknownCommand(&m_irc, m_user, std::string(m_t.command), std::string(m_t.content));
+}
+
+// [:srv] FAIL BOUNCER INVALID_NETID BIND 42 :Network not found. The bouncer's refusals are a note of the
+// connection (a failed bind leaves the link unbound); any other command's are shown as they come.
+void TIdIRCParser::fail()
+{
+    if (m_t[2] != "BOUNCER" || m_t[3].empty()) {
+        if (m_irc.OnUnknownCommand)
+            m_irc.OnUnknownCommand(&m_irc, m_user, std::string(m_t.command), std::string(m_t.content));
+        return;
+    }
+    int last = 3;
+    while (last + 1 < TIdIRCTokens::kCount && !m_t[last + 1].empty())
+        ++last;
+    // The description, then the code and the context that say what was refused.
+    std::string what;
+    for (int i = 3; i < last; ++i)
+        what += (what.empty() ? "" : " ") + p(i);
+    m_irc.bouncerFailed(last > 3 ? p(last) + " (" + what + ")" : p(3));
+}
+
 // --- numerics --------------------------------------------------------------------------------------------------
 
 // :srv 900 <me> <nick!u@h> <account> :You are now logged in as <account>; 901 <me> <nick!u@h> :You are now logged
@@ -586,6 +629,7 @@ void TIdIRCParser::welcome(int)
             m_irc.m_users.Rename(m_irc.m_myUser, me);
     }
     m_irc.setState(TIdIRCState::Registered);
+    m_irc.bouncerRegistered();
 }
 
 // :srv 005 <me> <token>... :are supported by this server. Still reported as an unknown command.

@@ -34,6 +34,18 @@ std::string channelText(const TIdIRCChannel* c)
     return c ? escape(c->Name()) : "-";
 }
 
+std::string bouncerNetworkText(const BouncerNetwork& n)
+{
+    std::string s = n.id;
+    char sep = ' ';
+    for (const auto& [key, value] : n.attributes) {
+        s += sep;
+        s += key + "=" + value;
+        sep = ';';
+    }
+    return s;
+}
+
 std::string userModeLetters(TIdIRCUserModes m)
 {
     std::string s;
@@ -98,8 +110,8 @@ void attachPrinter(TIdIRC& irc, std::function<void(const std::string&)> out, Pri
     irc.OnDisconnect = [put](TIdIRC*) { put(Line("OnDisconnect")); };
     irc.OnStateChange = [put](TIdIRC* s) { put(Line("OnStateChange").t(stateName(s->State()))); };
     irc.OnNote = [put](TIdIRC*, TIdIRCNote note, const std::string& text) {
-        static const char* const names[] = {"LineTooLong", "LinkLost",    "NicksRefused", "SaslDone",
-                                            "SaslFailed",  "SaslMissing", "StsPolicy",    "Utf8Only"};
+        static const char* const names[] = {"LineTooLong", "LinkLost",  "NicksRefused", "SaslDone",    "SaslFailed",
+                                            "SaslMissing", "StsPolicy", "Utf8Only",     "BouncerError"};
         put(Line("OnNote").t(names[static_cast<int>(note)]).t(text));
     };
     irc.OnReceive = [put](TIdIRC*, const std::string& l) { put(Line("OnReceive").t(l)); };
@@ -202,6 +214,15 @@ void attachPrinter(TIdIRC& irc, std::function<void(const std::string&)> out, Pri
                         const std::string& i) { put(Line("OnLinks").t(m).t(s).t(h).t(i)); };
     irc.OnList = [put](TIdIRC*, const std::vector<std::string>& chans, int pos, bool last) {
         put(Line("OnList").i(static_cast<long long>(chans.size())).i(pos).i(last));
+    };
+    irc.OnBouncerNetworks = [put](TIdIRC*, const std::vector<BouncerNetwork>& networks) {
+        Line l("OnBouncerNetworks");
+        for (const BouncerNetwork& n : networks)
+            l.t(bouncerNetworkText(n));
+        put(l);
+    };
+    irc.OnBouncerNetworkChanged = [put](TIdIRC*, const BouncerNetwork& n, bool removed) {
+        put(Line("OnBouncerNetworkChanged").t(bouncerNetworkText(n)).i(removed));
     };
 }
 

@@ -21,6 +21,8 @@ std::string escape(std::string_view s);
 std::string userText(const TIdIRCUser* u);
 std::string channelText(const TIdIRCChannel* c);
 std::string userModeLetters(TIdIRCUserModes m);
+// "<id> key=value;key=value", the attributes in key order.
+std::string bouncerNetworkText(const BouncerNetwork& n);
 
 // Attaches a handler to every event of the engine; each raised event calls out with its line (no line end).
 void attachPrinter(TIdIRC& irc, std::function<void(const std::string&)> out, PrinterOptions options = {});

@@ -53,6 +53,7 @@ struct ConnectionWords
     std::string saslRefused = std::string("сервер отказал во входе в учётную запись (SASL)");
     std::string saslNotDone = std::string("вход в учётную запись не выполнен");
     std::string saslMechanisms = std::string("сервер принимает вход только способами, для которых нет данных: ");
+    std::string bouncerFailed = std::string("Баунсер отказал: ");
     std::string certRefused = std::string("Сертификат сервера не принят: ");
     std::string certFinal = std::string("Сервер требует защищённое соединение (STS), а его сертификат не прошёл "
                                         "проверку: подключение отменено");
@@ -330,6 +331,9 @@ void TForm1::IdIRC1Note(TIdIRC* /*Sender*/, TIdIRCNote ANote, const std::string&
             showIn(words().system, cat({kHead, timeStamp(), kAlert, w.saslMissing, why}));
             return;
         }
+        case TIdIRCNote::BouncerError:
+            showIn(words().system, cat({kHead, timeStamp(), kAlert, w.bouncerFailed, AText}));
+            return;
         case TIdIRCNote::StsPolicy: applyStsPolicy(AText); return;
         case TIdIRCNote::Utf8Only:
             showIn(words().system, cat({kHead, timeStamp(), kReply, w.utf8Only,

@@ -271,6 +271,18 @@ TEST_F(ServerReplies, ErrorRepliesShowWhereTheUserLooks)
     EXPECT_TRUE(shown("bob").empty()) << dump("bob");
 }
 
+// A bouncer that will not bind the link to the network asked for says so in a line of its own; the window shows its
+// reason and code in the system window, in the colour of the program's own words about the connection.
+TEST_F(ServerReplies, BouncerRefusalIsShownInTheSystemWindow)
+{
+    openWindows();
+    activate("#CHAN");
+    in(":bnc FAIL BOUNCER INVALID_NETID BIND 42 :Network not found");
+    expectWindow(kSystem,
+                 withRegistration({"^C04<ts>^C ^C04Баунсер отказал: Network not found (INVALID_NETID BIND 42)"}));
+    EXPECT_TRUE(shown("#CHAN").empty()) << dump("#CHAN");
+}
+
 TEST_F(ServerReplies, LastUserCountIsShownAndJoinsTheAutoJoinChannel)
 {
     openWindows();
