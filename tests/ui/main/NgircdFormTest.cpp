@@ -113,11 +113,12 @@ TEST_F(NgircdForm, TwoUsersInTheWindows)
     bob.SendRaw("QUIT :see you");
     ASSERT_TRUE(until([&] { return entries("#DAWNHALL") == Strings{"@alice"}; })) << dump("#DAWNHALL");
     const Strings channel = shown("#DAWNHALL");
-    EXPECT_EQ(channel.back().rfind("Robert [~bob@127.0.0.1] вышел из IRC:", 0), 0u) << dump("#DAWNHALL");
+    // ngircd relays the reason in quotes; the window shows it in brackets.
+    EXPECT_EQ(channel.back().rfind("Robert [~bob@127.0.0.1] вышел из IRC (\"see you\")", 0), 0u) << dump("#DAWNHALL");
     // The private window of the one who quit says so too.
     const Strings query = shown("ROBERT");
     ASSERT_EQ(query.size(), 3u) << dump("ROBERT");
-    EXPECT_EQ(query.back().rfind("Robert [~bob@127.0.0.1] вышел из IRC:", 0), 0u) << dump("ROBERT");
+    EXPECT_EQ(query.back().rfind("Robert [~bob@127.0.0.1] вышел из IRC (\"see you\")", 0), 0u) << dump("ROBERT");
 
     // The box shows the channel in view.
     form->sPageControl1->setCurrentIndex(1);
