@@ -166,9 +166,9 @@ std::vector<NetworkConfig> sampleNetworks()
     libera.altNick = "Вася_";
     libera.ident = "vasya";
     libera.realName = "Василий, Пупкин; = \"#1\"";
-    libera.serverPassword = std::string("p¶\x01\x01"
-                                        "0й,;=\"",
-                                        11);
+    // The byte that scrambles to a zero, the store's escape twice and what an INI file quotes.
+    libera.serverPassword = "p¶\x01\x01"
+                            "0й,;=\"";
     libera.saslAccount = "vasya";
     libera.saslPassword = "пароль ☺";
     libera.saslRequired = true;
