@@ -35,7 +35,7 @@ dshot() {
 # The window under the pointer's state file entry: "place NAME X Y".
 at() { grep "^place $1 " "$state" | head -1 | awk '{print $3, $4}'; }
 
-for d in form3 form5 form6 form7; do
+for d in form3 form5 form6 form7 networks network; do
     "$build/tools/dialog_shots" "$d" 3 >/dev/null 2>&1 &
     if [ $d = form7 ]; then
         # The picker has no frame of its own: the middle of the screen around it.
