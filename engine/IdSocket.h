@@ -99,6 +99,8 @@ public:
     // Marks the socket closed and shuts it down (abandoning a connect in progress); true for the call that
     // actually closed an open socket.
     bool close();
+    // Ends the sending side only (what was sent still goes out, then the end of it); reading goes on.
+    void shutdownSend();
     bool isOpen() const { return m_open.load(std::memory_order_acquire); }
 
 private:

@@ -248,4 +248,10 @@ bool Socket::close()
     return true;
 }
 
+void Socket::shutdownSend()
+{
+    if (isOpen())
+        ::shutdown(static_cast<int>(m_fd), SHUT_WR);
+}
+
 } // namespace morva::net

@@ -278,4 +278,10 @@ bool Socket::close()
     return true;
 }
 
+void Socket::shutdownSend()
+{
+    if (isOpen())
+        ::shutdown(handleOf(m_fd), SD_SEND);
+}
+
 } // namespace morva::net

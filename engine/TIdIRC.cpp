@@ -4,9 +4,12 @@
 #include "engine/IdExceptions.h"
 #include "engine/MessageTags.h"
 #include "engine/TIdIRCReadThread.h"
+#include "engine/TIdIRCTokenizer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 
 namespace morva {
 
@@ -82,6 +85,8 @@ void TIdIRC::beginSession()
     m_keepAliveToken.clear();
     m_serverError.clear();
     m_killed = false;
+    m_killReason.clear();
+    m_errorClose = false;
     m_capOffered.clear();
     m_caps.clear();
     m_capRequests = 0;
@@ -162,7 +167,14 @@ void TIdIRC::Connect(int /*timeout*/)
         Disconnect(true);
     beginSession();
     setState(TIdIRCState::Connecting);
-    TIdTCPClient::Connect();
+    try {
+        TIdTCPClient::Connect();
+    } catch (...) {
+        // No link came up: the engine says so, whatever the connect failed on.
+        if (!Connected())
+            setState(TIdIRCState::Disconnected);
+        throw;
+    }
     setState(TIdIRCState::Registering);
     try {
         if (OnConnect)
@@ -193,6 +205,50 @@ void TIdIRC::Disconnect(bool force)
         OnDisconnected(this);
 }
 
+void TIdIRC::CloseConnection()
+{
+    // A connect still waiting for its link is called off: it sees its link gone and fails.
+    if (m_inConnect && m_link) {
+        m_link->socket.abandonConnect();
+        closeLink(false);
+        return;
+    }
+    const bool session = m_state != TIdIRCState::Disconnected && m_state != TIdIRCState::Disconnecting;
+    stopReader();
+    closeLink(false);
+    if (session) {
+        if (m_myUser) {
+            m_users.Release(m_myUser);
+            m_myUser = nullptr;
+        }
+        m_keepAliveToken.clear();
+        setState(TIdIRCState::Disconnected);
+    }
+    if (OnDisconnected)
+        OnDisconnected(this);
+}
+
+void TIdIRC::Quit(const std::string& reason, int waitMs)
+{
+    if (!Connected())
+        return;
+    try {
+        SendRaw("QUIT :" + reason);
+    } catch (const EIdException&) {
+        // The link is gone already; nothing more to say on it.
+    }
+    if (const std::shared_ptr<TIdLink> link = m_link; link && link->socket.isOpen()) {
+        // Nothing more goes out: the server reads the QUIT, answers and closes its end. A close of ours before that
+        // may cut the QUIT off (unread input makes the system reset the link), so the close waits for the server's.
+        link->socket.shutdownSend();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+        while (!link->closedByPeer.load() && link->socket.isOpen() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (m_link)
+        CloseConnection();
+}
+
 void TIdIRC::startReader()
 {
     // The reader of an earlier link may still be on its way out, waiting to tell the engine why it ended: it goes
@@ -209,6 +265,7 @@ void TIdIRC::startReader()
     ctx->recvSize = RecvBufferSize > 0 ? static_cast<std::size_t>(RecvBufferSize) : 32768;
     ctx->keepAliveIdleMs = KeepAliveIdleMs;
     ctx->keepAliveReplyMs = KeepAliveReplyMs;
+    ctx->registrationTimeoutMs = RegistrationTimeoutMs;
     ctx->registered.store(m_state == TIdIRCState::Registered);
     m_reader = ctx;
     startReadThread(std::move(ctx));
@@ -229,18 +286,37 @@ void TIdIRC::handleLine(std::string_view line)
         return;
     // The answer to our own PING (":server PONG server :token") is ours alone: nobody sees it. The token is ASCII,
     // so the wire's bytes tell as well as the decoded line.
-    if (!m_keepAliveToken.empty() && line.size() > m_keepAliveToken.size() && line.ends_with(m_keepAliveToken) &&
-        line.find(" PONG ") != std::string_view::npos) {
+    if (!m_keepAliveToken.empty() && isKeepAliveAnswer(line)) {
         m_keepAliveToken.clear();
         return;
     }
     InjectLine(line);
 }
 
+bool TIdIRC::isKeepAliveAnswer(std::string_view line) const
+{
+    std::string_view tags;
+    line = splitTags(line, tags);
+    TIdIRCTokens t;
+    tokenizeLine(line, t);
+    if (t.command != "PONG")
+        return false;
+    // The token is the last parameter, whole.
+    std::string_view last;
+    for (int i = 2; i < TIdIRCTokens::kCount && !t[i].empty(); ++i)
+        last = t[i];
+    return last == m_keepAliveToken;
+}
+
 void TIdIRC::InjectLine(std::string_view bytes)
 {
     std::string scratch;
     processLine(text::decodeLine(bytes, WireEncoding(), scratch));
+    // The server's ERROR is its last word: the link ends here, not when the server gets round to closing it.
+    if (m_errorClose) {
+        m_errorClose = false;
+        linkLost(m_serverError);
+    }
 }
 
 void TIdIRC::processLine(std::string_view line)

@@ -137,9 +137,11 @@ public:
 
     // What the server announced (005); the defaults until it has.
     const ServerRules& Rules() const { return m_rules; }
-    // The server's ERROR text of this connection, and whether it announced a kill or a ban (no reconnect then).
+    // The server's ERROR text of this connection, and whether it announced a kill or a ban (no reconnect then):
+    // a KILL of us, a 465 reply, or an ERROR whose reason says so. KillReason is the server's text that said it.
     const std::string& ServerErrorText() const { return m_serverError; }
     bool KilledOrBanned() const { return m_killed; }
+    const std::string& KillReason() const { return m_killReason; }
 
     TIdIRCUsers& Users() { return m_users; }
     TIdIRCChannels& Channels() { return m_channels; }
@@ -149,6 +151,12 @@ public:
     void Connect(int timeout = -1) override;
     // The engine-level disconnect: acts when registered or when force is true.
     void Disconnect(bool force);
+    // Drops the link without a word to the server; the engine is Disconnected afterwards. During a connect that
+    // is still waiting it calls the connect off (the connect then fails).
+    void CloseConnection() override;
+    // Leaves the server: QUIT with the reason, then the link ends. The QUIT is given up to waitMs to reach the
+    // server (until the server closes its end); the wait runs no UI messages.
+    void Quit(const std::string& reason, int waitMs);
 
     // Sending.
     void SendRaw(const std::string& line);
@@ -211,6 +219,9 @@ public:
     // with nothing received KeepAliveReplyMs after that, it counts the link as dead. 0 turns the check off.
     int KeepAliveIdleMs = 120000;
     int KeepAliveReplyMs = 60000;
+    // A link that is not registered this long after it came up (a server or bouncer that says nothing, or stops
+    // halfway through the capabilities or the login) counts as dead. 0 waits without limit.
+    int RegistrationTimeoutMs = 60000;
     // How many nicks the registration tries after the configured one before it stops and waits for the user.
     int MaxNickTries = 5;
     // Logging in while registering: SASL PLAIN with the account and its password, or EXTERNAL (the client
@@ -301,6 +312,8 @@ private:
     void stopReader();
     // One line from the reader, on the UI thread.
     void handleLine(std::string_view line);
+    // Whether a received line is the server's answer to our own PING: a PONG whose last parameter is our token.
+    bool isKeepAliveAnswer(std::string_view line) const;
     // One decoded line: tags taken off, then tokenised and dispatched.
     void processLine(std::string_view line);
     // Tokenises and dispatches a non-empty line.
@@ -327,6 +340,8 @@ private:
     std::uint64_t m_keepAliveCount = 0;
     std::string m_serverError;
     bool m_killed = false;
+    std::string m_killReason;
+    bool m_errorClose = false; // the server's ERROR came: the link ends once its line is handled
     // IRCv3 state of this connection.
     std::string m_capOffered;        // the LS lines so far
     std::vector<std::string> m_caps; // granted

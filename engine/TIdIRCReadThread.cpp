@@ -62,7 +62,7 @@ private:
     void loop()
     {
         std::vector<std::string_view> batch;
-        m_lastReceived = Clock::now();
+        m_started = m_lastReceived = Clock::now();
         for (;;) {
             std::size_t consumed = 0;
             bool tooLong = false;
@@ -192,26 +192,38 @@ private:
         return closed;
     }
 
-    // Waits for input while the liveness check runs: a quiet link gets our PING, and one that stays quiet after
-    // it counts as dead.
+    // Waits for input while the liveness checks run. Before registration the link has registrationTimeoutMs to
+    // get there; once registered, a link quiet for keepAliveIdleMs gets our PING, and one that stays quiet after it
+    // counts as dead.
     void awaitInput()
     {
         const int idle = m_ctx->keepAliveIdleMs;
-        if (idle <= 0)
+        const int registration = m_ctx->registrationTimeoutMs;
+        if (idle <= 0 && registration <= 0)
             return;
+        // Whether we are registered is what the lines received so far made of it: they are handled first, so that
+        // the quiet time after the welcome counts from the welcome's arrival, not from when its handling was seen.
+        if (!m_ctx->registered.load())
+            drain();
         for (;;) {
             const bool registered = m_ctx->registered.load();
-            const auto now = Clock::now();
-            const auto deadline = m_pingSent ? m_pingSent.value() + std::chrono::milliseconds(m_ctx->keepAliveReplyMs)
-                                             : m_lastReceived + std::chrono::milliseconds(idle);
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
-            // Before registration nothing is checked, but the wait still ends now and then to look again.
-            const int wait = registered ? static_cast<int>(left > 0 ? left : 0) : idle;
-            if (m_link.socket.waitReadable(wait))
+            Clock::time_point deadline;
+            if (registered && idle > 0)
+                deadline = m_pingSent ? m_pingSent.value() + std::chrono::milliseconds(m_ctx->keepAliveReplyMs)
+                                      : m_lastReceived + std::chrono::milliseconds(idle);
+            else if (!registered && registration > 0)
+                deadline = m_started + std::chrono::milliseconds(registration);
+            else
+                return; // nothing to watch in this state: the next line is awaited without limit
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (m_link.socket.waitReadable(static_cast<int>(left > 0 ? left : 0)))
                 return;
             if (!registered) {
-                m_lastReceived = Clock::now();
-                continue;
+                drain();
+                if (m_ctx->registered.load())
+                    continue;
+                throw EIdReadTimeout("Registration timeout: " + std::to_string((registration + 999) / 1000) +
+                                     " seconds");
             }
             if (m_pingSent)
                 throw EIdReadTimeout("Ping timeout: " + std::to_string((idle + m_ctx->keepAliveReplyMs) / 1000) +
@@ -271,6 +283,7 @@ private:
 
     std::shared_ptr<TIdIRCReaderContext> m_ctx;
     TIdLink& m_link;
+    Clock::time_point m_started; // the link came up
     Clock::time_point m_lastReceived;
     std::optional<Clock::time_point> m_pingSent;
 };

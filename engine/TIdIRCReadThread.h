@@ -44,7 +44,8 @@ struct TIdIRCReaderContext
     std::size_t recvSize = 32768;
     int keepAliveIdleMs = 0; // 0: no liveness check
     int keepAliveReplyMs = 0;
-    std::atomic<bool> registered{false}; // the liveness check runs only while registered
+    int registrationTimeoutMs = 0;       // 0: a link may take as long as it likes to register
+    std::atomic<bool> registered{false}; // the keep-alive runs only while registered, the registration time-out before
 
     bool isFinished();
     // UI thread: lets go of the reader, closes its socket and waits (pumping UI messages) at most waitMs for the

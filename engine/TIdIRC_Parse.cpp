@@ -230,6 +230,61 @@ bool TIdIRC::takeCtcpReplySlot()
 
 namespace {
 
+// The reason of a server's ERROR text. "Closing Link: <who> (<reason>)" and "Closing link: (<u@h>) [<reason>]"
+// name the user and the host before the reason: the reason is the last bracketed part, which may hold brackets of
+// its own ("(Killed (oper (flooding)))"). Without that form the whole text is the reason.
+std::string_view errorReason(std::string_view text)
+{
+    constexpr std::string_view kClosing = "closing link:";
+    if (text.size() < kClosing.size() || text::lower(text.substr(0, kClosing.size())) != kClosing)
+        return text;
+    std::string_view rest = text.substr(kClosing.size());
+    while (!rest.empty() && rest.back() == ' ')
+        rest.remove_suffix(1);
+    if (rest.empty() || (rest.back() != ')' && rest.back() != ']'))
+        return {};
+    const char close = rest.back();
+    const char open = close == ')' ? '(' : '[';
+    int depth = 0;
+    for (std::size_t i = rest.size(); i-- > 0;) {
+        if (rest[i] == close)
+            ++depth;
+        else if (rest[i] == open && --depth == 0)
+            return rest.substr(i + 1, rest.size() - i - 2);
+    }
+    return {};
+}
+
+// Whether a server's ERROR text says that we were killed or banned: a word of its reason, never a part of a word
+// (a host "urban.broadband.example" or a nick "Killua" is no ban).
+bool errorMeansBan(std::string_view errorText)
+{
+    // clang-format off
+    static constexpr std::string_view kWords[] = {
+        "killed", "banned", "akill", "akilled",
+        "k-lined", "g-lined", "z-lined", "d-lined", "klined", "glined", "zlined", "dlined",
+        "k-line", "g-line", "z-line", "d-line", "kline", "gline", "zline", "dline",
+    };
+    // clang-format on
+    const std::string reason = text::lower(errorReason(errorText));
+    std::size_t i = 0;
+    while (i < reason.size()) {
+        const auto wordChar = [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || (c & 0x80) != 0;
+        };
+        while (i < reason.size() && !wordChar(reason[i]))
+            ++i;
+        const std::size_t start = i;
+        while (i < reason.size() && wordChar(reason[i]))
+            ++i;
+        const std::string_view word = std::string_view(reason).substr(start, i - start);
+        for (std::string_view w : kWords)
+            if (word == w)
+                return true;
+    }
+    return false;
+}
+
 // Holds one reference on a user record for a scope; lets it go only while the collection still holds the record
 // (a handler may have emptied the collection by reconnecting).
 class UserRef
@@ -477,8 +532,10 @@ void TIdIRCParser::invite()
 
 void TIdIRCParser::kill()
 {
-    if (isMe(m_t[2]))
+    if (isMe(m_t[2])) {
         m_irc.m_killed = true;
+        m_irc.m_killReason = "KILL " + p(2) + " (" + p(3) + ")";
+    }
     if (m_irc.OnKill)
         m_irc.OnKill(&m_irc, m_user, p(2), p(3));
 }
@@ -506,18 +563,20 @@ void TIdIRCParser::topic()
         m_irc.OnTopic(&m_irc, m_user, again, again->Name(), p(3));
 }
 
-// ERROR :Closing Link: <host> (<reason>), the server's last word before it closes the link. The text becomes the
-// reason the link ended; a kill or a ban in it means the user is not wanted back at once.
+// ERROR :Closing Link: <host> (<reason>), the server's last word: the link ends with this line, whenever the server
+// gets round to closing its end. The text becomes the reason the link ended; a kill or a ban in its reason means
+// the user is not wanted back at once.
 void TIdIRCParser::serverError()
 {
     m_irc.m_serverError = p(2);
-    const std::string lowered = text::lower(m_irc.m_serverError);
-    for (std::string_view word : {"kill", "ban", "k-line", "g-line", "z-line", "akill", "klined", "glined"}) {
-        if (lowered.find(word) != std::string::npos) {
-            m_irc.m_killed = true;
-            break;
-        }
+    if (errorMeansBan(m_irc.m_serverError)) {
+        m_irc.m_killed = true;
+        m_irc.m_killReason = m_irc.m_serverError;
+    } else if (m_irc.m_killed && m_irc.m_killReason.rfind("KILL ", 0) == 0) {
+        // The ERROR that follows a KILL of us says the same in the server's own words.
+        m_irc.m_killReason = m_irc.m_serverError;
     }
+    m_irc.m_errorClose = true;
     if (m_irc.OnUnknownCommand)
         m_irc.OnUnknownCommand(&m_irc, m_user, std::string(m_t.command), std::string(m_t.content));
 }
@@ -779,6 +838,11 @@ void TIdIRCParser::time(int code)
 
 void TIdIRCParser::error(int code)
 {
+    // :srv 465 <me> :You are banned from this server. The ERROR and the close follow.
+    if (code == 465) {
+        m_irc.m_killed = true;
+        m_irc.m_killReason = p(3).empty() ? p(2) : p(3);
+    }
     if (m_irc.OnError)
         m_irc.OnError(&m_irc, m_user, std::string(m_t.command), std::string(m_t.content));
     // A server without capabilities answers our CAP LS so (421, or 451 while NICK and USER wait); it registers as

@@ -270,10 +270,17 @@ void TIdTCPClient::connectSocket()
                 std::unique_lock lock(job->mutex);
                 job->done.wait_for(lock, std::chrono::milliseconds(ms), [&] { return job->finished; });
             };
-            while (remaining > step && !finished()) {
+            // A close meanwhile (the user's disconnect from a UI message) calls the connect off at once.
+            while (remaining > step && !finished() && m_link == link) {
                 sleepFor(step);
                 af->DoProcess(true);
                 remaining -= step;
+            }
+            if (m_link != link && !finished()) {
+                link->socket.abandonConnect();
+                job->abandoned.store(true);
+                worker.detach();
+                net::raiseSocketError(net::WSAEINTR);
             }
             if (!finished())
                 sleepFor(remaining);

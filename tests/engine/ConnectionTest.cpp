@@ -142,6 +142,7 @@ TEST_F(Connection, WriteAfterThePeerClosedAndAfterCloseConnection)
     }
 }
 
+// The engine's state follows the link: after the close it is Disconnected, and says so once.
 TEST_F(Connection, CloseConnectionWhileRegisteredSendsNoQuitAndEndsTheReader)
 {
     connect();
@@ -153,10 +154,11 @@ TEST_F(Connection, CloseConnectionWhileRegisteredSendsNoQuitAndEndsTheReader)
     ASSERT_TRUE(waitReaderEnd());
     ASSERT_TRUE(server.waitPeerClosed(pump()));
     EXPECT_EQ(server.received(), sentBefore);
-    EXPECT_EQ(irc.State(), TIdIRCState::Registered);
+    EXPECT_EQ(irc.State(), TIdIRCState::Disconnected);
     EXPECT_EQ(irc.Channels().Count(), 1);
-    const std::vector<std::string> expected = {"OnStatus\thsDisconnecting\tDisconnecting.", "OnDisconnected",
-                                               "OnStatus\thsDisconnected\tDisconnected."};
+    const std::vector<std::string> expected = {"OnStatus\thsDisconnecting\tDisconnecting.",
+                                               "OnStatus\thsDisconnected\tDisconnected.", "OnStateChange\tDisconnected",
+                                               "OnDisconnected"};
     EXPECT_EQ(events, expected) << dump();
     EXPECT_FALSE(irc.Connected());
 
@@ -281,7 +283,10 @@ TEST_F(Connection, RefusedConnectThenASecondConnectStartsCleanly)
     } catch (const EIdConnectException& e) {
         EXPECT_STREQ(e.what(), "Socket Error # 10061\r\nConnection refused.");
     }
-    EXPECT_EQ(irc.State(), TIdIRCState::Connecting);
+    // No link, so no connecting: the state says so.
+    EXPECT_EQ(irc.State(), TIdIRCState::Disconnected);
+    EXPECT_EQ(only("OnStateChange"),
+              (std::vector<std::string>{"OnStateChange\tConnecting", "OnStateChange\tDisconnected"}));
     EXPECT_FALSE(irc.Connected());
 
     FakeServer second;
@@ -477,8 +482,9 @@ TEST_F(Connection, AResetAfterTheWelcomeEndsTheSessionVisibly)
     EXPECT_TRUE(waitReaderEnd());
 }
 
-// The server's ERROR line is the reason shown; a kill or a ban in it is remembered, so that nobody reconnects.
-TEST_F(Connection, TheServersErrorLineIsTheReasonAndTellsAKillFromAClose)
+// The server's ERROR line ends the link at once (the server may take its time to close its end) and is the reason
+// shown. A kill or a ban is read from the words of the reason, never from a host or a nick that holds them.
+TEST_F(Connection, TheServersErrorLineEndsTheLinkAndTellsAKillFromAClose)
 {
     struct Case
     {
@@ -487,19 +493,54 @@ TEST_F(Connection, TheServersErrorLineIsTheReasonAndTellsAKillFromAClose)
     };
     const Case cases[] = {
         {"Closing Link: me[127.0.0.1] (Ping timeout: 121 seconds)", false},
+        {"Closing Link: Killua[urban.broadband.example] (Ping timeout)", false},
+        {"Closing Link: Banned[killer.ban.example] (Quit: bye)", false},
+        {"Closing link: (me@kline.example) [Registration timeout]", false},
         {"Closing Link: me[127.0.0.1] (Killed (oper (flooding)))", true},
         {"Closing Link: me[127.0.0.1] (K-Lined)", true},
+        {"Closing link: (me@127.0.0.1) [G-Lined: spam]", true},
+        {"Closing Link: me[127.0.0.1] (You are banned from this network)", true},
         {"You are banned from this server", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
         reconnect();
         events.clear();
-        server.send(std::string("ERROR :") + c.error + "\r\n");
-        ASSERT_TRUE(waitEvent(std::string("OnUnknownCommand\t!\tERROR\t:") + c.error)) << dump();
-        server.closeClient();
+        server.send(std::string("ERROR :") + c.error + "\r\nPING :after\r\n");
         ASSERT_TRUE(waitEvent(std::string("OnNote\tLinkLost\t") + c.error)) << dump();
+        EXPECT_TRUE(waitEvent(std::string("OnUnknownCommand\t!\tERROR\t:") + c.error)) << dump();
+        EXPECT_EQ(irc.State(), TIdIRCState::Disconnected);
+        EXPECT_FALSE(irc.Connected());
+        EXPECT_TRUE(server.waitPeerClosed(pump()));
+        // Nothing after the ERROR is handled.
+        EXPECT_EQ(server.received().find("PONG :after"), std::string::npos);
         EXPECT_EQ(irc.KilledOrBanned(), c.killed);
+        EXPECT_EQ(irc.KillReason(), c.killed ? c.error : "");
+    }
+}
+
+// A KILL of us and the 465 reply say the same as a ban in the ERROR, whatever words the ERROR has.
+TEST_F(Connection, AKillOfUsOrThe465ReplyMeansNoReturn)
+{
+    struct Case
+    {
+        const char* line;
+        bool killed;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {":oper!o@h KILL me :flooding", true, "Closing Link: me[127.0.0.1] (Connection closed)"},
+        {":srv 465 me :You are banned from this server- spam", true, "You are banned from this server- spam"},
+        {":oper!o@h KILL someone :flooding", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        reconnect();
+        server.send(std::string(":srv 001 me :Welcome\r\n") + c.line +
+                    "\r\nERROR :Closing Link: me[127.0.0.1] (Connection closed)\r\n");
+        ASSERT_TRUE(host.runUntil([&] { return irc.State() == TIdIRCState::Disconnected; })) << dump();
+        EXPECT_EQ(irc.KilledOrBanned(), c.killed);
+        EXPECT_EQ(irc.KillReason(), c.reason);
     }
 }
 
@@ -522,6 +563,91 @@ TEST_F(Connection, AQuietLinkIsPingedAndOneThatStaysQuietIsDead)
     // Neither our PINGs nor the PONG reached the events or the echo.
     for (const std::string& e : events)
         EXPECT_EQ(e.find("MORVA-"), std::string::npos) << e;
+}
+
+// Only the answer to our own PING is ours: a PONG with another token, or a message that ends in ours, is everybody's.
+TEST_F(Connection, OnlyTheExactAnswerToOurPingIsSwallowed)
+{
+    irc.KeepAliveIdleMs = 200;
+    irc.KeepAliveReplyMs = 5000;
+    connect();
+    server.send(":srv 001 me :Welcome\r\n");
+    ASSERT_TRUE(server.waitFor("PING :MORVA-1\r\n", pump())) << server.received();
+    server.send(":bob!b@h PRIVMSG me :PONG srv MORVA-1\r\n:bob!b@h PRIVMSG me :what is PONG MORVA-1\r\n"
+                ":srv PONG srv :XMORVA-1\r\n@time=2024-01-01T00:00:00.000Z :srv PONG srv :MORVA-1\r\nPING :end\r\n");
+    ASSERT_TRUE(waitEvent("OnReceive\tPING :end")) << dump();
+    const std::vector<std::string> received = {"OnReceive\t:srv 001 me :Welcome",
+                                               "OnReceive\t:bob!b@h PRIVMSG me :PONG srv MORVA-1",
+                                               "OnReceive\t:bob!b@h PRIVMSG me :what is PONG MORVA-1",
+                                               "OnReceive\t:srv PONG srv :XMORVA-1", "OnReceive\tPING :end"};
+    EXPECT_EQ(only("OnReceive"), received) << dump();
+}
+
+// The first PING of our own comes KeepAliveIdleMs after the last line, also when that line was the welcome and its
+// handling took a while (the wait once began only when the registration was noticed, and could take twice as long).
+TEST_F(Connection, TheFirstPingComesOneIdleTimeAfterTheWelcome)
+{
+    irc.KeepAliveIdleMs = 2000;
+    irc.KeepAliveReplyMs = 60000;
+    irc.OnReceive = [](TIdIRC*, const std::string&) { std::this_thread::sleep_for(std::chrono::milliseconds(300)); };
+    connect();
+    const auto sent = std::chrono::steady_clock::now();
+    server.send(":srv 001 me :Welcome\r\n");
+    ASSERT_TRUE(server.waitFor("PING :MORVA-1\r\n", pump(), 8000)) << server.received();
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent).count();
+    EXPECT_GE(took, 2000);
+    // Twice the idle time is what the late start of the wait took; a busy machine adds far less than the margin.
+    EXPECT_LT(took, 3500);
+}
+
+// Before registration the link has a time of its own: a server that accepts the link and then says nothing, or stops
+// halfway through the capabilities, ends it visibly.
+TEST_F(Connection, ALinkThatNeverRegistersTimesOut)
+{
+    const char* const lastWords[] = {"", ":srv CAP * LS :sasl multi-prefix\r\n",
+                                     ":srv NOTICE * :*** Looking up your hostname...\r\n"};
+    irc.RegistrationTimeoutMs = 300;
+    for (const char* words : lastWords) {
+        SCOPED_TRACE(words);
+        reconnect();
+        events.clear();
+        if (*words)
+            server.send(words);
+        ASSERT_TRUE(host.runUntil([&] { return !only("OnNote").empty(); }, 5000)) << dump();
+        EXPECT_EQ(only("OnNote"), std::vector<std::string>{"OnNote\tLinkLost\tRegistration timeout: 1 seconds"});
+        EXPECT_EQ(irc.State(), TIdIRCState::Disconnected);
+        EXPECT_TRUE(server.waitPeerClosed(pump()));
+    }
+    // Once registered, the registration's time no longer counts.
+    reconnect();
+    events.clear();
+    server.send(":srv 001 me :Welcome\r\n");
+    host.runFor(600);
+    EXPECT_TRUE(only("OnNote").empty()) << dump();
+    EXPECT_EQ(irc.State(), TIdIRCState::Registered);
+}
+
+// A connect to a server that never answers (it drops the SYN) is called off by a close during the wait.
+TEST_F(Connection, ACloseDuringTheConnectCallsItOff)
+{
+    StalledListener stalled;
+    irc.Port = stalled.port();
+    irc.ConnectTimeOut = 30000;
+    host.post([&] { irc.CloseConnection(); });
+    std::string error;
+    try {
+        irc.Connect(10);
+    } catch (const EIdConnectTimeout& e) {
+        error = std::string("timeout: ") + e.what();
+    } catch (const EIdException& e) {
+        error = e.what();
+    }
+    if (error.empty())
+        GTEST_SKIP() << "this kernel answered the connect";
+    EXPECT_EQ(error.rfind("Socket Error # 10004", 0), 0u) << error;
+    EXPECT_EQ(irc.State(), TIdIRCState::Disconnected);
+    EXPECT_FALSE(irc.Connected());
 }
 
 // Before registration nothing is pinged: a slow server may take its time with the welcome.

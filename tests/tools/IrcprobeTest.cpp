@@ -192,8 +192,9 @@ TEST(Ircprobe, AFailedConnectAtStartKeepsItRunning)
     Probe probe({"--host", "127.0.0.1", "--port", std::to_string(port), "--suppress-ctcp"});
     EXPECT_TRUE(probe.waitLine("Error\tEIdConnectException\tSocket Error # 10061\\x0D\\x0AConnection refused."))
         << probe.dump();
+    // No link came up, and the engine says so.
     probe.send("/State");
-    EXPECT_TRUE(probe.waitLine("State\tConnecting\tNick\t0\t")) << probe.dump();
+    EXPECT_TRUE(probe.waitLine("State\tDisconnected\tNick\t0\t")) << probe.dump();
     EXPECT_EQ(probe.finish(), 0);
 }
 

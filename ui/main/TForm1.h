@@ -253,6 +253,9 @@ public:
     // The first wait after a loss and the longest, in seconds; tests shorten them.
     int reconnectFirstDelay = 5;
     int reconnectMaxDelay = 300;
+    // How long a QUIT (the disconnect, /quit, closing the program) is given to reach the server before the link is
+    // dropped, in milliseconds: until the server closes its end, at most this long.
+    int quitWaitMs = 1000;
     void setNowPlayingBlock(std::string name) { m_nowPlayingBlock = std::move(name); }
 
     // --- The input line, "В игнор" and "Справка" (TForm1_Input.cpp, TForm1_Ignore.cpp, TForm1_Help.cpp).
@@ -356,14 +359,17 @@ private:
     void sayInView(std::string_view coded);
     // The commands of the input line (TForm1_Input.cpp): true when word was one of them.
     bool runInputCommand(const std::string& word, const std::string& args, bool hasArgs);
-    // Parts every channel, closes every window but the system window, says QUIT with reason (the program's name
-    // when empty) and drops the link.
+    // Says QUIT with reason (the program's name when empty) and drops the link; every window stays, the channels
+    // marked offline, to be joined again by the next connect. A connect still under way is called off. No
+    // automatic reconnect follows until the user connects again.
     void disconnectFromServer(const std::string& reason = {});
     // A channel's message or action was shown: its sender is the latest speaker there.
     void noteSpeaker(const std::string& channel, const std::string& nick);
     // Connecting (TForm1_Connection.cpp). connectToServer makes one try with the stored settings and says whether
     // the link came up; the reconnect schedules tries after a loss and rejoins the open channels once registered.
     bool connectToServer();
+    // A connect try failed (the engine's text) or was called off by a disconnect: the system window says which.
+    void connectFailed(std::string_view engineText);
     // The engine's connection settings from the stored ones (an STS policy and a trusted certificate included).
     void prepareLink();
     // The stored connection settings, and the early connect of TForm1Options::preconnect.
@@ -376,6 +382,11 @@ private:
     bool offerTrust(const TIdTlsRefusal& refusal);
     void scheduleReconnect();
     void cancelReconnect();
+    // The keys the engine knew of its channels, kept for the rejoin (a channel it no longer knows keeps its key).
+    void rememberChannelKeys();
+    // The link is gone: each channel's nick list empties, and with say every window says "disconnected"; the tabs
+    // stay for the next connect.
+    void markWindowsOffline(bool say);
     void reconnectTimeout();
     void rejoinChannels();
     void applyStsPolicy(const std::string& policy);
@@ -509,8 +520,10 @@ private:
     bool m_underSts = false;        // the link goes over TLS because the server asked for it: no certificate question
     bool m_disconnecting = false;   // the disconnect command runs; closing its windows lets other clicks in
     QTimer m_reconnectTimer;
-    int m_reconnectDelay = 0; // seconds of the wait now running or next
-    bool m_rejoinDue = false; // registered again after a loss: the open channels are joined again
+    int m_reconnectDelay = 0;   // seconds of the wait now running or next
+    bool m_rejoinDue = false;   // registered again after a loss: the open channels are joined again
+    bool m_autoJoinDue = false; // this connection's user counts have not joined the auto-join channel yet
+    bool m_stayOffline = false; // the user disconnected: no automatic reconnect until the user connects
     std::vector<std::pair<std::string, std::string>> m_rejoinKeys; // channel, key, as the engine knew them
     // The input line: Tab's cycle, the speakers it puts first, the window whose history Up and Down walk, and the
     // pasted lines waiting for their turn (window, text).

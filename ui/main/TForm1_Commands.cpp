@@ -295,11 +295,12 @@ void TForm1::ToolButton1Click(QObject* /*Sender*/)
     if (m_connecting || IdIRC1.Connected())
         return;
     cancelReconnect();
+    m_stayOffline = false;
     connectToServer();
 }
 
-// Disconnect: every channel is parted, every window but the system window closed, and the server told why the
-// link goes ("QUIT :MORVA") before it is dropped. Private windows close without a line: there is nothing to part.
+// Disconnect: the server is told why the link goes ("QUIT :MORVA") and the link is dropped. The windows stay, each
+// saying that it is offline, and the next connect joins the channels again.
 void TForm1::ToolButton2Click(QObject* /*Sender*/)
 {
     disconnectFromServer();
@@ -307,13 +308,17 @@ void TForm1::ToolButton2Click(QObject* /*Sender*/)
 
 void TForm1::disconnectFromServer(const std::string& reason)
 {
-    // The user wants no connection: an automatic reconnect still waiting is called off.
+    // The user wants no connection: an automatic reconnect still waiting is called off, and so is every later one.
     cancelReconnect();
+    m_stayOffline = true;
     // A paste still going out goes no further.
     m_paste.clear();
     m_pasteTimer.stop();
-    // Closing each window lets pending clicks run: a second click meanwhile would part the window being closed
-    // once more.
+    // A connect still waiting for the server (one that drops the connect can hold it for minutes) is called off.
+    if (m_connecting) {
+        IdIRC1.CloseConnection();
+        return;
+    }
     if (m_disconnecting || !IdIRC1.Connected())
         return;
     m_disconnecting = true;
@@ -322,15 +327,12 @@ void TForm1::disconnectFromServer(const std::string& reason)
         bool& flag;
         ~Reset() { flag = false; }
     } reset{m_disconnecting};
-    // The captions are taken first: DeleteTabs lets other work run, which may open windows of its own.
-    std::vector<std::string> names;
-    for (int i = 1; i < sPageControl1->count(); ++i)
-        names.push_back(windowNameOfPage(i));
-    for (const std::string& name : names)
-        leaveWindow(name);
-    if (IdIRC1.Connected())
-        IdIRC1.SendRaw("QUIT :" + (reason.empty() ? std::string(kQuitMessage) : reason));
-    IdIRC1.CloseConnection();
+    rememberChannelKeys();
+    m_rejoinDue = true;
+    // QUIT alone: it takes us out of every channel, and everyone there reads its reason (a PART first would show
+    // the PART instead).
+    IdIRC1.Quit(reason.empty() ? std::string(kQuitMessage) : reason, quitWaitMs);
+    markWindowsOffline(true);
 }
 
 void TForm1::ToolButton3Click(QObject* /*Sender*/)

@@ -40,6 +40,10 @@ struct ConnectionWords
     std::string reconnectIn = std::string("Переподключение через ");
     std::string seconds = std::string(" с...");
     std::string reconnected = std::string("Переподключено, снова вход на канал");
+    std::string noReconnect = std::string("Переподключения не будет: ");
+    std::string reconnectOff = std::string("автоматическое переподключение выключено в настройках");
+    std::string disconnected = std::string("Отключено от сервера");
+    std::string connectCancelled = std::string("Подключение отменено");
     std::string lineDropped = std::string("Сервер прислал слишком длинную строку (больше ");
     std::string lineDroppedEnd = std::string(" байт), она пропущена");
     std::string nicksRefused = std::string("Сервер не принял ни один ник (последний: ");
@@ -220,6 +224,16 @@ void TForm1::prepareLink()
     IdIRC1.SaslExternal = !m_connection.tlsCert.isEmpty() && m_connection.saslPassword.empty();
 }
 
+void TForm1::connectFailed(std::string_view engineText)
+{
+    m_connecting = false;
+    m_stsPort = 0;
+    // Called off by the user's disconnect: no error of the server's.
+    const ConnectionWords& w = connectionWords();
+    showIn(words().system, m_stayOffline ? cat({kHead, timeStamp(), kAlert, w.connectCancelled})
+                                         : cat({kHead, timeStamp(), kAlert, w.connectFailed, oneLine(engineText)}));
+}
+
 // The system window first, so that the registration lines have a window to be echoed in.
 bool TForm1::connectToServer()
 {
@@ -243,15 +257,10 @@ bool TForm1::connectToServer()
         m_stsPort = 0;
         return false;
     } catch (const std::exception& e) {
-        m_connecting = false;
-        m_stsPort = 0;
-        showIn(words().system, cat({kHead, timeStamp(), kAlert, connectionWords().connectFailed, oneLine(e.what())}));
+        connectFailed(e.what());
         return false;
     } catch (...) {
-        m_connecting = false;
-        m_stsPort = 0;
-        showIn(words().system,
-               cat({kHead, timeStamp(), kAlert, connectionWords().connectFailed, oneLine("Unknown error")}));
+        connectFailed("Unknown error");
         return false;
     }
     m_connecting = false;
@@ -344,29 +353,55 @@ void TForm1::IdIRC1Note(TIdIRC* /*Sender*/, TIdIRCNote ANote, const std::string&
         // The window's own notes are said now, whatever line (and its server time) was being handled.
         showOwnNote(words().system, cat({kHead, localTimeStamp(), kAlert, w.linkLost, oneLine(AText)}));
         // The members listed are no longer known to be there; the windows themselves stay for the reconnect.
-        for (int page = 1; page < sPageControl1->count(); ++page) {
-            const int view = viewOfPage(page);
-            if (NickList* list = view >= 0 ? userListAt(view + 2) : nullptr)
-                list->Clear();
-        }
-        startTimer1();
-        // What the engine knew of the channels' keys, for joining them again.
-        m_rejoinKeys.clear();
-        for (int i = 0; i < IdIRC1.Channels().Count(); ++i) {
-            const TIdIRCChannel* c = IdIRC1.Channels().Items(i);
-            m_rejoinKeys.emplace_back(c->Name(), c->Key());
-        }
+        markWindowsOffline(false);
+        rememberChannelKeys();
+        m_rejoinDue = true;
         if (m_reconnectDelay == 0)
             m_reconnectDelay = reconnectFirstDelay;
         scheduleReconnect();
     });
 }
 
-// The next try after a loss, unless the user turned reconnecting off or the server threw the user out.
+void TForm1::rememberChannelKeys()
+{
+    // A try that connected and was dropped before registering knows no channels: what the last session knew stays.
+    for (int i = 0; i < IdIRC1.Channels().Count(); ++i) {
+        const TIdIRCChannel* c = IdIRC1.Channels().Items(i);
+        auto known = std::find_if(m_rejoinKeys.begin(), m_rejoinKeys.end(),
+                                  [&](const auto& k) { return text::sameText(k.first, c->Name()); });
+        if (known != m_rejoinKeys.end())
+            known->second = c->Key();
+        else
+            m_rejoinKeys.emplace_back(c->Name(), c->Key());
+    }
+}
+
+void TForm1::markWindowsOffline(bool say)
+{
+    const std::string line = say ? cat({kHead, localTimeStamp(), kAlert, connectionWords().disconnected}) : "";
+    for (int page = 0; page < sPageControl1->count(); ++page) {
+        const int view = viewOfPage(page);
+        if (NickList* list = page > 0 && view >= 0 ? userListAt(view + 2) : nullptr)
+            list->Clear();
+        const std::string name = windowNameOfPage(page);
+        if (!line.empty() && !name.empty())
+            showOwnNote(name, line);
+    }
+    startTimer1();
+}
+
+// The next try after a loss, unless the user turned reconnecting off or the server threw the user out; when none
+// follows, the system window says why.
 void TForm1::scheduleReconnect()
 {
-    if (m_closed || !m_connection.reconnect || IdIRC1.KilledOrBanned() || IdIRC1.Connected())
+    if (m_closed || m_stayOffline || IdIRC1.Connected())
         return;
+    const ConnectionWords& w = connectionWords();
+    if (!m_connection.reconnect || IdIRC1.KilledOrBanned()) {
+        const std::string why = IdIRC1.KilledOrBanned() ? IdIRC1.KillReason() : w.reconnectOff;
+        showIn(words().system, cat({kHead, timeStamp(), kAlert, w.noReconnect, why}));
+        return;
+    }
     if (m_reconnectDelay <= 0)
         m_reconnectDelay = reconnectFirstDelay;
     const ConnectionWords& w = connectionWords();
@@ -379,12 +414,11 @@ void TForm1::cancelReconnect()
 {
     m_reconnectTimer.stop();
     m_reconnectDelay = 0;
-    m_rejoinDue = false;
 }
 
 void TForm1::reconnectTimeout()
 {
-    if (m_closed || m_connecting || IdIRC1.Connected())
+    if (m_closed || m_connecting || m_stayOffline || IdIRC1.Connected())
         return;
     // Each failed try waits twice as long as the one before, up to the longest wait.
     m_reconnectDelay = std::min(m_reconnectDelay * 2, reconnectMaxDelay);
@@ -418,7 +452,7 @@ void TForm1::rejoinChannels()
         if (m_registry.IndexOf(text::upper(name), WindowRegistry::Kind::View) >= 0)
             showOwnNote(text::upper(name), cat({kHead, localTimeStamp(), kAlert, connectionWords().reconnected}));
     }
-    m_rejoinKeys.clear();
+    // The keys stay: a try dropped before its joins were answered leaves them to the next one.
 }
 
 // :server <400-599> <me> [<param>...] :<text>, the server refusing what the user asked for. Shown in the window in

@@ -697,13 +697,15 @@ void TForm1::IdIRC1Send(TIdIRC* /*Sender*/, const std::string& ACommand)
     });
 }
 
-// The last line of the user-count block that follows registration: time to join the auto-join channel.
+// The last line of the user-count block that follows registration: time to join the auto-join channel, once per
+// connection (a /lusers typed later brings the block again).
 void TForm1::IdIRC1System(TIdIRC* /*Sender*/, TIdIRCUser* /*AUser*/, int ACmdCode, const std::string& /*ACommand*/,
                           const std::string& /*AContent*/)
 {
     events::guarded([&] {
-        if (ACmdCode != 255)
+        if (ACmdCode != 255 || !m_autoJoinDue)
             return;
+        m_autoJoinDue = false;
         IdIRC1.SendJoin(m_connection.autoJoin);
         if (m_rejoinDue)
             rejoinChannels();

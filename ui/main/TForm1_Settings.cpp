@@ -276,8 +276,13 @@ void TForm1::FormClose()
     }
     m_ignore.Masks().clear();
     m_aliases.Lines().clear();
-    if (IdIRC1.Connected())
+    // The server hears that we leave (everyone in our channels reads why), with a short wait for the QUIT to get
+    // there; a connect still waiting is called off.
+    m_reconnectTimer.stop();
+    if (m_connecting)
         IdIRC1.CloseConnection();
+    else if (IdIRC1.Connected())
+        IdIRC1.Quit("MORVA", quitWaitMs);
 }
 
 void TForm1::saveLines(const QString& fileName, const std::vector<std::string>& lines)

@@ -6,6 +6,7 @@
 #include "util/NowPlaying.h"
 #include "util/SharedMemory.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -325,33 +326,66 @@ TEST_F(CommandsTest, LeaveClosesTheWindowInViewButNeverTheSystemWindow)
     EXPECT_EQ(tabs(), (std::vector<std::string>{kSystem, "#CHAN"}));
 }
 
-TEST_F(CommandsTest, DisconnectPartsTheChannelsQuitsAndDrops)
+// Disconnect: the QUIT goes alone (a PART before it would show everyone the PART instead of the reason); every tab
+// stays with its lines, says that it is offline and empties its list, and the next connect joins the channels again,
+// the keyed one with its key.
+TEST_F(CommandsTest, DisconnectQuitsAndKeepsEveryWindowForTheNextConnect)
 {
     in(":me!ident@127.0.0.1 JOIN :#two");
     in(":carol!c@carol.host PRIVMSG me :hello");
     in(":me!ident@127.0.0.1 JOIN :#three");
-    ASSERT_EQ(tabs(), (std::vector<std::string>{kSystem, "#CHAN", "#TWO", "carol", "#THREE"}));
+    in(":srv 324 me #chan +k sekrit");
+    const std::vector<std::string> open = {kSystem, "#CHAN", "#TWO", "carol", "#THREE"};
+    ASSERT_EQ(tabs(), open);
+    const std::size_t chanLines = shown("#CHAN").size();
     sentUntilMarker(); // the engine asks for the modes of each channel it joins
     const std::size_t from = server.received().size();
+    form->quitWaitMs = 200;
     form->ToolButton2->click();
     EXPECT_TRUE(server.waitPeerClosed(pump()));
-    EXPECT_EQ(server.received().substr(from), "PART #CHAN\r\nPART #TWO\r\nPART #THREE\r\nQUIT :MORVA\r\n");
-    EXPECT_EQ(tabs(), std::vector<std::string>{kSystem});
+    EXPECT_EQ(server.received().substr(from), "QUIT :MORVA\r\n");
     EXPECT_FALSE(form->IdIRC1.Connected());
+    EXPECT_EQ(form->IdIRC1.State(), TIdIRCState::Disconnected);
+    EXPECT_EQ(tabs(), open);
+    for (const std::string& window : open) {
+        ASSERT_FALSE(shown(window).empty()) << window;
+        EXPECT_EQ(shown(window).back(), "<ts> Отключено от сервера") << dump(window);
+    }
+    EXPECT_EQ(shown("#CHAN").size(), chanLines + 1) << dump("#CHAN");
+    EXPECT_TRUE(entries("#CHAN").empty());
+    EXPECT_FALSE(form->reconnectPending());
+
+    TForm1::ConnectionSettings c;
+    c.host = "127.0.0.1";
+    c.port = server.port();
+    c.nick = "me";
+    form->setConnectionSettings(c);
+    const int before = server.connections();
+    form->ToolButton1->click();
+    ASSERT_GT(server.connections(), before);
+    ASSERT_TRUE(server.waitFor(" :MORVA USER\r\n", pump()));
+    server.send(":srv 001 me :Welcome\r\n:srv 255 me :I have 1 clients\r\n");
+    ASSERT_TRUE(server.waitFor("JOIN #THREE\r\n", pump())) << server.received();
+    const std::string sent = server.received();
+    EXPECT_EQ(sent.substr(sent.find("JOIN ")), "JOIN #Dawnhall\r\nJOIN #CHAN sekrit\r\nJOIN #TWO\r\nJOIN #THREE\r\n");
+    EXPECT_EQ(tabs(), open);
 }
 
-// Closing each window lets pending clicks run; a second click on disconnect among them (a double click) must not
-// part the window being closed once more.
-TEST_F(CommandsTest, ASecondDisconnectClickWhileTheWindowsCloseChangesNothing)
+// A second click on disconnect (a double click) changes nothing more.
+TEST_F(CommandsTest, ASecondDisconnectClickChangesNothing)
 {
     in(":me!ident@127.0.0.1 JOIN :#two");
     sentUntilMarker();
     const std::size_t from = server.received().size();
+    form->quitWaitMs = 200;
     QMetaObject::invokeMethod(form->ToolButton2, &QToolButton::click, Qt::QueuedConnection);
     form->ToolButton2->click();
     EXPECT_TRUE(server.waitPeerClosed(pump()));
-    EXPECT_EQ(server.received().substr(from), "PART #CHAN\r\nPART #TWO\r\nQUIT :MORVA\r\n");
-    EXPECT_EQ(tabs(), std::vector<std::string>{kSystem});
+    QTest::qWait(50);
+    EXPECT_EQ(server.received().substr(from), "QUIT :MORVA\r\n");
+    EXPECT_EQ(tabs(), (std::vector<std::string>{kSystem, "#CHAN", "#TWO"}));
+    const std::vector<std::string> lines = shown("#TWO");
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "<ts> Отключено от сервера"), 1) << dump("#TWO");
 }
 
 // A dialog that counts how often it is opened instead of showing itself.

@@ -437,16 +437,19 @@ TEST_F(FormFixture, TypingBeforeAnyWindowCreatesNone)
 
 // --- /quit and /query ------------------------------------------------------------------------------------------
 
-TEST_F(InputLine, QuitPartsSaysTheReasonAndDrops)
+// The reason goes with the QUIT alone (no PART before it), so that every channel reads it; the windows stay.
+TEST_F(InputLine, QuitSaysTheReasonAndKeepsTheWindows)
 {
     form->FindMemo("#CHAN");
     form->FindMemo("alice");
     activate("#CHAN");
+    form->quitWaitMs = 100;
+    const std::size_t from = server.received().size();
     submit(*form, "/quit пока, всем");
     ASSERT_TRUE(server.waitFor("QUIT :пока, всем\r\n", pump()));
-    EXPECT_NE(std::string(server.received()).find("PART #CHAN\r\n"), std::string::npos);
+    EXPECT_EQ(std::string(server.received().substr(from)), "QUIT :пока, всем\r\n");
     EXPECT_FALSE(form->IdIRC1.Connected());
-    EXPECT_EQ(tabs(), Strings{"Система"});
+    EXPECT_EQ(tabs(), (Strings{"Система", "#CHAN", "alice"}));
 }
 
 // On a server that speaks Windows-1251 (the home network's) what is typed goes out as the bytes it always did.

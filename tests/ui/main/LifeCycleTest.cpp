@@ -450,7 +450,9 @@ TEST_F(LifeCycleTest, ExitButtonClosesOnce)
     EXPECT_TRUE(QFile::exists(exeFile("ign.txt")));
 }
 
-TEST_F(LifeCycleTest, CloseWhileConnectedDropsTheLinkWithoutQuit)
+// Closing the program while connected says QUIT (everyone in our channels reads why) and gives it a moment to get
+// to the server, which here never closes its end: the wait is bounded.
+TEST_F(LifeCycleTest, CloseWhileConnectedQuitsAndDropsTheLink)
 {
     FakeServer server;
     create();
@@ -465,9 +467,11 @@ TEST_F(LifeCycleTest, CloseWhileConnectedDropsTheLinkWithoutQuit)
     // The echo of the registration lines opened the system window.
     const int tabs = form->sPageControl1->count();
     EXPECT_EQ(tabs, 1);
+    form->quitWaitMs = 300;
     form->close();
     EXPECT_TRUE(server.waitPeerClosed(pump));
-    EXPECT_EQ(server.received().find("QUIT"), std::string::npos) << server.received();
+    const std::string received = server.received();
+    EXPECT_EQ(received.substr(received.find("\r\nQUIT") + 2), "QUIT :MORVA\r\n") << received;
     EXPECT_FALSE(form->IdIRC1.Connected());
     EXPECT_EQ(sends, 0);
     EXPECT_EQ(form->sPageControl1->count(), tabs);

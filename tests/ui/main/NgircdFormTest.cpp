@@ -240,6 +240,38 @@ TEST_F(NgircdForm, TheUserCancelsTheWaitingReconnect)
     ASSERT_TRUE(until([&] { return form->IdIRC1.State() == TIdIRCState::Registered; })) << dump("Система");
 }
 
+// Disconnect says QUIT first, so the others read its reason (a PART before it would show them the PART); the
+// server closes at once, and the next connect joins the channel again in the same tab.
+TEST_F(NgircdForm, TheOthersReadTheQuitReasonAndConnectRejoins)
+{
+    create();
+    connectAlice();
+    TIdIRC bob(host);
+    bob.Host = "127.0.0.1";
+    bob.Port = server.port();
+    bob.SetNick("bob");
+    bob.Username = "bob";
+    Strings bobSaw;
+    bob.OnQuit = [&](TIdIRC*, TIdIRCUser* u) { bobSaw.push_back("quit " + u->Nick() + ": " + u->Reason()); };
+    bob.OnPart = [&](TIdIRC*, TIdIRCUser* u, TIdIRCChannel*) { bobSaw.push_back("part " + u->Nick()); };
+    bob.Connect(10);
+    ASSERT_TRUE(until([&] { return bob.State() == TIdIRCState::Registered; }));
+    bob.SendJoin("#Dawnhall");
+    ASSERT_TRUE(until([&] { return entries("#DAWNHALL") == Strings{"@alice", "bob"}; })) << dump("#DAWNHALL");
+
+    form->ToolButton2Click();
+    EXPECT_FALSE(form->IdIRC1.Connected());
+    ASSERT_TRUE(until([&] { return !bobSaw.empty(); }));
+    // ngircd quotes a quit reason; no PART came before it.
+    EXPECT_EQ(bobSaw, Strings{"quit alice: \"MORVA\""});
+    EXPECT_TRUE(shows("#DAWNHALL", "Отключено от сервера")) << dump("#DAWNHALL");
+
+    form->ToolButton1Click();
+    ASSERT_TRUE(until([&] { return entries("#DAWNHALL").size() == 2; })) << dump("Система");
+    EXPECT_EQ(count("Система", "-> JOIN #Dawnhall"), 2) << dump("Система");
+    EXPECT_EQ(form->sPageControl1->count(), 2);
+}
+
 // With "Reconnect" off in the settings, a lost link is said and nothing more happens.
 TEST_F(NgircdForm, NoReconnectWhenTurnedOff)
 {
@@ -254,6 +286,8 @@ TEST_F(NgircdForm, NoReconnectWhenTurnedOff)
     ASSERT_TRUE(until([&] { return showsStart("Система", "Соединение с сервером потеряно: "); })) << dump("Система");
     EXPECT_FALSE(form->reconnectPending());
     EXPECT_FALSE(showsStart("Система", "Переподключение")) << dump("Система");
+    EXPECT_TRUE(shows("Система", "Переподключения не будет: автоматическое переподключение выключено в настройках"))
+        << dump("Система");
 }
 
 } // namespace

@@ -293,6 +293,18 @@ TEST_F(ServerReplies, LastUserCountIsShownAndJoinsTheAutoJoinChannel)
     EXPECT_TRUE(shown("#CHAN").empty());
 }
 
+// The auto-join belongs to the registration: the user counts a /lusers brings later join nothing.
+TEST_F(ServerReplies, LaterUserCountsJoinNothing)
+{
+    in(":srv 255 me :I have 1 users, 0 services and 0 servers");
+    ASSERT_TRUE(server.waitFor("JOIN #Dawnhall\r\n", pump()));
+    in(":srv 255 me :I have 2 users, 0 services and 0 servers");
+    form->IdIRC1.WriteLine("MARKER");
+    ASSERT_TRUE(server.waitFor("MARKER\r\n", pump()));
+    const std::string sent = server.received();
+    EXPECT_EQ(sent.find("JOIN"), sent.rfind("JOIN")) << sent;
+}
+
 // --- the channel list -------------------------------------------------------------------------------------------
 
 class ChannelListReplies : public ServerReplies
