@@ -399,7 +399,7 @@ void TForm1::scheduleReconnect()
     const ConnectionWords& w = connectionWords();
     if (!m_connection.reconnect || IdIRC1.KilledOrBanned()) {
         const std::string why = IdIRC1.KilledOrBanned() ? IdIRC1.KillReason() : w.reconnectOff;
-        showIn(words().system, cat({kHead, timeStamp(), kAlert, w.noReconnect, why}));
+        showOwnNote(words().system, cat({kHead, localTimeStamp(), kAlert, w.noReconnect, why}));
         return;
     }
     if (m_reconnectDelay <= 0)
