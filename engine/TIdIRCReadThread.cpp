@@ -215,7 +215,8 @@ private:
                 deadline = m_started + std::chrono::milliseconds(registration);
             else
                 return; // nothing to watch in this state: the next line is awaited without limit
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            // Rounded up: a wait that ends a moment early would only come round again.
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
             if (m_link.socket.waitReadable(static_cast<int>(left > 0 ? left : 0)))
                 return;
             if (!registered) {

@@ -228,8 +228,15 @@ std::string_view errorReason(std::string_view text)
     std::string_view rest = text.substr(kClosing.size());
     while (!rest.empty() && rest.back() == ' ')
         rest.remove_suffix(1);
-    if (rest.empty() || (rest.back() != ')' && rest.back() != ']'))
+    if (rest.empty())
         return {};
+    if (rest.back() != ')' && rest.back() != ']') {
+        // "Closing Link: <who> <reason>" without brackets: what follows the first word.
+        while (!rest.empty() && rest.front() == ' ')
+            rest.remove_prefix(1);
+        const std::size_t blank = rest.find(' ');
+        return blank == std::string_view::npos ? std::string_view{} : rest.substr(blank + 1);
+    }
     const char close = rest.back();
     const char open = close == ')' ? '(' : '[';
     int depth = 0;
@@ -253,7 +260,11 @@ bool errorMeansBan(std::string_view errorText)
         "k-line", "g-line", "z-line", "d-line", "kline", "gline", "zline", "dline",
     };
     // clang-format on
-    const std::string reason = text::lower(errorReason(errorText));
+    std::string reason = text::lower(errorReason(errorText));
+    // "Z:Lined" is written so too.
+    for (std::size_t at = reason.find(":line"); at != std::string::npos; at = reason.find(":line", at + 1))
+        if (at == 1 || (at > 1 && reason[at - 2] == ' ') || (at > 1 && reason[at - 2] == '('))
+            reason[at] = '-';
     std::size_t i = 0;
     while (i < reason.size()) {
         const auto wordChar = [](char c) {
