@@ -211,7 +211,7 @@ private:
             if (registered && idle > 0)
                 deadline = m_pingSent ? m_pingSent.value() + std::chrono::milliseconds(m_ctx->keepAliveReplyMs)
                                       : m_lastReceived + std::chrono::milliseconds(idle);
-            else if (!registered && registration > 0)
+            else if (!registered && registration > 0 && m_ctx->registrationWatched.load())
                 deadline = m_started + std::chrono::milliseconds(registration);
             else
                 return; // nothing to watch in this state: the next line is awaited without limit
@@ -221,7 +221,7 @@ private:
                 return;
             if (!registered) {
                 drain();
-                if (m_ctx->registered.load())
+                if (m_ctx->registered.load() || !m_ctx->registrationWatched.load())
                     continue;
                 throw EIdReadTimeout("Registration timeout: " + std::to_string((registration + 999) / 1000) +
                                      " seconds");

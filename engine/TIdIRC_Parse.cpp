@@ -1,5 +1,6 @@
 // Dispatch of received lines into record updates, automatic replies and events.
 #include "engine/TIdIRC.h"
+#include "engine/TIdIRCReadThread.h"
 #include "engine/TIdIRCTokenizer.h"
 #include "text/TextUtil.h"
 
@@ -1023,6 +1024,9 @@ void TIdIRCParser::nickRetry()
             m_irc.m_nicksTried.push_back(next);
     }
     if (next.empty()) {
+        // The user has the registration now, and takes the time it takes to choose a nick.
+        if (m_irc.m_reader)
+            m_irc.m_reader->registrationWatched.store(false);
         if (m_irc.OnNote)
             m_irc.OnNote(&m_irc, TIdIRCNote::NicksRefused, m_irc.m_currentNick);
         return;

@@ -686,9 +686,11 @@ TEST_F(Connection, AServerThatStopsReadingEndsTheLinkInsteadOfBlockingTheWrites)
     server.pauseReading(false);
 }
 
-// A server that refuses every nick gets a few tries, then none: no loop, and the link stays for a /nick.
+// A server that refuses every nick gets a few tries, then none: no loop, and the link stays for a /nick, however
+// long the user takes to choose one.
 TEST_F(Connection, AServerThatRefusesEveryNickGetsABoundedNumberOfTries)
 {
+    irc.RegistrationTimeoutMs = 1000;
     connect();
     const auto nickLines = [&] {
         std::vector<std::string> out;
@@ -708,6 +710,8 @@ TEST_F(Connection, AServerThatRefusesEveryNickGetsABoundedNumberOfTries)
     EXPECT_EQ(nickLines(), expected) << server.received();
     ASSERT_TRUE(host.runUntil([&] { return !only("OnNote").empty(); }));
     const std::vector<std::string> note = {"OnNote\tNicksRefused\tme3"};
+    EXPECT_EQ(only("OnNote"), note) << dump();
+    host.runFor(1500);
     EXPECT_EQ(only("OnNote"), note) << dump();
     EXPECT_TRUE(irc.Connected());
 }
