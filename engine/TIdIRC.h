@@ -220,7 +220,8 @@ public:
     int KeepAliveIdleMs = 120000;
     int KeepAliveReplyMs = 60000;
     // A link that is not registered this long after it came up (a server or bouncer that says nothing, or stops
-    // halfway through the capabilities or the login) counts as dead. 0 waits without limit.
+    // halfway through the capabilities or the login) counts as dead; once every nick was refused the user has the
+    // time it takes to choose one. 0 waits without limit.
     int RegistrationTimeoutMs = 60000;
     // How many nicks the registration tries after the configured one before it stops and waits for the user.
     int MaxNickTries = 5;

@@ -211,16 +211,17 @@ private:
             if (registered && idle > 0)
                 deadline = m_pingSent ? m_pingSent.value() + std::chrono::milliseconds(m_ctx->keepAliveReplyMs)
                                       : m_lastReceived + std::chrono::milliseconds(idle);
-            else if (!registered && registration > 0)
+            else if (!registered && registration > 0 && m_ctx->registrationWatched.load())
                 deadline = m_started + std::chrono::milliseconds(registration);
             else
                 return; // nothing to watch in this state: the next line is awaited without limit
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            // Rounded up: a wait that ends a moment early would only come round again.
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
             if (m_link.socket.waitReadable(static_cast<int>(left > 0 ? left : 0)))
                 return;
             if (!registered) {
                 drain();
-                if (m_ctx->registered.load())
+                if (m_ctx->registered.load() || !m_ctx->registrationWatched.load())
                     continue;
                 throw EIdReadTimeout("Registration timeout: " + std::to_string((registration + 999) / 1000) +
                                      " seconds");

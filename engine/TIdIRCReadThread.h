@@ -46,6 +46,7 @@ struct TIdIRCReaderContext
     int keepAliveReplyMs = 0;
     int registrationTimeoutMs = 0;       // 0: a link may take as long as it likes to register
     std::atomic<bool> registered{false}; // the keep-alive runs only while registered, the registration time-out before
+    std::atomic<bool> registrationWatched{true}; // false once the registration waits for the user (every nick refused)
 
     bool isFinished();
     // UI thread: lets go of the reader, closes its socket and waits (pumping UI messages) at most waitMs for the

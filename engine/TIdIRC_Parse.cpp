@@ -1,5 +1,6 @@
 // Dispatch of received lines into record updates, automatic replies and events.
 #include "engine/TIdIRC.h"
+#include "engine/TIdIRCReadThread.h"
 #include "engine/TIdIRCTokenizer.h"
 #include "text/TextUtil.h"
 
@@ -241,8 +242,15 @@ std::string_view errorReason(std::string_view text)
     std::string_view rest = text.substr(kClosing.size());
     while (!rest.empty() && rest.back() == ' ')
         rest.remove_suffix(1);
-    if (rest.empty() || (rest.back() != ')' && rest.back() != ']'))
+    if (rest.empty())
         return {};
+    if (rest.back() != ')' && rest.back() != ']') {
+        // "Closing Link: <who> <reason>" without brackets: what follows the first word.
+        while (!rest.empty() && rest.front() == ' ')
+            rest.remove_prefix(1);
+        const std::size_t blank = rest.find(' ');
+        return blank == std::string_view::npos ? std::string_view{} : rest.substr(blank + 1);
+    }
     const char close = rest.back();
     const char open = close == ')' ? '(' : '[';
     int depth = 0;
@@ -266,7 +274,11 @@ bool errorMeansBan(std::string_view errorText)
         "k-line", "g-line", "z-line", "d-line", "kline", "gline", "zline", "dline",
     };
     // clang-format on
-    const std::string reason = text::lower(errorReason(errorText));
+    std::string reason = text::lower(errorReason(errorText));
+    // "Z:Lined" is written so too.
+    for (std::size_t at = reason.find(":line"); at != std::string::npos; at = reason.find(":line", at + 1))
+        if (at == 1 || (at > 1 && reason[at - 2] == ' ') || (at > 1 && reason[at - 2] == '('))
+            reason[at] = '-';
     std::size_t i = 0;
     while (i < reason.size()) {
         const auto wordChar = [](char c) {
@@ -1064,6 +1076,9 @@ void TIdIRCParser::nickRetry()
             m_irc.m_nicksTried.push_back(next);
     }
     if (next.empty()) {
+        // The user has the registration now, and takes the time it takes to choose a nick.
+        if (m_irc.m_reader)
+            m_irc.m_reader->registrationWatched.store(false);
         if (m_irc.OnNote)
             m_irc.OnNote(&m_irc, TIdIRCNote::NicksRefused, m_irc.m_currentNick);
         return;

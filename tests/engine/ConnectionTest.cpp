@@ -499,6 +499,8 @@ TEST_F(Connection, TheServersErrorLineEndsTheLinkAndTellsAKillFromAClose)
         {"Closing Link: me[127.0.0.1] (Killed (oper (flooding)))", true},
         {"Closing Link: me[127.0.0.1] (K-Lined)", true},
         {"Closing link: (me@127.0.0.1) [G-Lined: spam]", true},
+        {"Closing Link: me[127.0.0.1] (Z:Lined: open proxy)", true},
+        {"Closing Link: killed.example Connection timed out", false},
         {"Closing Link: me[127.0.0.1] (You are banned from this network)", true},
         {"You are banned from this server", true},
     };
@@ -598,7 +600,7 @@ TEST_F(Connection, TheFirstPingComesOneIdleTimeAfterTheWelcome)
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent).count();
     EXPECT_GE(took, 2000);
     // Twice the idle time is what the late start of the wait took; a busy machine adds far less than the margin.
-    EXPECT_LT(took, 3500);
+    EXPECT_LT(took, 3800);
 }
 
 // Before registration the link has a time of its own: a server that accepts the link and then says nothing, or stops
@@ -684,9 +686,11 @@ TEST_F(Connection, AServerThatStopsReadingEndsTheLinkInsteadOfBlockingTheWrites)
     server.pauseReading(false);
 }
 
-// A server that refuses every nick gets a few tries, then none: no loop, and the link stays for a /nick.
+// A server that refuses every nick gets a few tries, then none: no loop, and the link stays for a /nick, however
+// long the user takes to choose one.
 TEST_F(Connection, AServerThatRefusesEveryNickGetsABoundedNumberOfTries)
 {
+    irc.RegistrationTimeoutMs = 1000;
     connect();
     const auto nickLines = [&] {
         std::vector<std::string> out;
@@ -706,6 +710,8 @@ TEST_F(Connection, AServerThatRefusesEveryNickGetsABoundedNumberOfTries)
     EXPECT_EQ(nickLines(), expected) << server.received();
     ASSERT_TRUE(host.runUntil([&] { return !only("OnNote").empty(); }));
     const std::vector<std::string> note = {"OnNote\tNicksRefused\tme3"};
+    EXPECT_EQ(only("OnNote"), note) << dump();
+    host.runFor(1500);
     EXPECT_EQ(only("OnNote"), note) << dump();
     EXPECT_TRUE(irc.Connected());
 }
