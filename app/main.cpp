@@ -6,6 +6,7 @@
 #include "engine/TIdAntiFreeze.h"
 #include "resources/MorvaResources.h"
 #include "skin/SkinManager.h"
+#include "ui/dialogs/StoredValues.h"
 #include "ui/dialogs/TForm10.h"
 #include "ui/dialogs/TForm2.h"
 #include "ui/dialogs/TForm3.h"
@@ -23,6 +24,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QSettings>
 
 int main(int argc, char** argv)
 {
@@ -36,6 +39,14 @@ int main(int argc, char** argv)
 
     QApplication::setApplicationName(QStringLiteral("MORVA"));
     QApplication::setApplicationDisplayName(QStringLiteral("MORVA"));
+
+    // The store keeps passwords: one written by an older version, open to others, becomes the user's alone before
+    // anything is written to it.
+    {
+        QSettings store(QStringLiteral("PelmarSoftware"), QStringLiteral("MORVA"));
+        if (QFile::exists(store.fileName()))
+            morva::keepStoreToOwner(store);
+    }
 
     morva::QtHost host;
     morva::TIdAntiFreeze antiFreeze(host);

@@ -296,7 +296,8 @@ void saveNetworks(QSettings& store, const std::vector<NetworkConfig>& networks)
     store.setValue(kOrder, order.join(QLatin1Char(',')));
     if (!kept.empty())
         writeFlatKeys(store, kept.front());
-    store.sync();
+    // The networks' passwords are in it.
+    keepStoreToOwner(store);
 }
 
 QString newNetworkId(const std::vector<NetworkConfig>& networks)

@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -202,6 +203,12 @@ TEST_F(NetworkStoreTest, NetworksRoundTripAndTheFirstIsTheOldConnection)
     for (std::size_t i = 0; i < back.size(); ++i)
         EXPECT_EQ(back[i], networks[i]) << "network " << i;
     EXPECT_EQ(stored("Networks/Order"), QStringLiteral("3,1,12"));
+#if !defined(Q_OS_WIN)
+    // The passwords are in the file: it is the user's alone.
+    const QFileDevice::Permissions others =
+        QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
+    EXPECT_EQ(QFile::permissions(store().fileName()) & others, QFileDevice::Permissions());
+#endif
 
     // The keys of the single connection hold the first network.
     EXPECT_EQ(stored("Server"), QStringLiteral("-1"));
