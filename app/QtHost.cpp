@@ -2,6 +2,7 @@
 #include "app/QtHost.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QMetaObject>
 
 namespace morva {
@@ -15,12 +16,12 @@ void QtHost::runOnUiThreadAndWait(const std::function<void()>& fn)
         return;
     }
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [&fn] { fn(); }, Qt::BlockingQueuedConnection);
+        &m_calls, [&fn] { fn(); }, Qt::BlockingQueuedConnection);
 }
 
 void QtHost::postToUiThread(std::function<void()> fn)
 {
-    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
+    QMetaObject::invokeMethod(&m_calls, std::move(fn), Qt::QueuedConnection);
 }
 
 void QtHost::processPendingMessages(bool all)
@@ -29,6 +30,11 @@ void QtHost::processPendingMessages(bool all)
         QCoreApplication::processEvents(QEventLoop::AllEvents);
     else
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+}
+
+void QtHost::runQueuedCalls()
+{
+    QCoreApplication::sendPostedEvents(&m_calls, QEvent::MetaCall);
 }
 
 bool QtHost::isUiThread() const

@@ -21,6 +21,11 @@ public:
     virtual void postToUiThread(std::function<void()> fn) { runOnUiThreadAndWait(fn); }
     // Lets pending UI messages run (all of them, or only one when all is false). UI thread only.
     virtual void processPendingMessages(bool all = true) = 0;
+    // Runs only what was queued through runOnUiThreadAndWait and postToUiThread, nothing else of the program (no
+    // input, no timers): a wait for a reader thread that may be handing a line over lets that hand-off finish
+    // without running other work inside the caller. UI thread only. A host whose queue is the program's whole
+    // event loop lets all pending messages run.
+    virtual void runQueuedCalls() { processPendingMessages(true); }
     virtual bool isUiThread() const = 0;
 };
 

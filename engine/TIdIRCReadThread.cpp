@@ -307,7 +307,9 @@ void TIdIRCReaderContext::release(int waitMs)
         return;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     while (!isFinished() && std::chrono::steady_clock::now() < deadline) {
-        host.processPendingMessages(true);
+        // The reader may be waiting for the UI thread to take a line; that hand-off runs (the engine is gone from
+        // it, so it does nothing), and nothing else of the program does.
+        host.runQueuedCalls();
         std::unique_lock lock(mutex);
         ended.wait_for(lock, std::chrono::milliseconds(2), [&] { return finished; });
     }

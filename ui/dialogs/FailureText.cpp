@@ -87,6 +87,11 @@ constexpr Whole kLeading[] = {
     {"CA file not loaded: ",                          "Файл доверенных сертификатов не загружен: "},
     {"Client certificate not loaded: ",               "Сертификат клиента не загружен: "},
 };
+// The liveness checks: "<head><n> seconds".
+constexpr Whole kTimeouts[] = {
+    {"Ping timeout: ",                                "Сервер не отвечает: нет ответа на PING за "},
+    {"Registration timeout: ",                        "Сервер не завершил регистрацию за "},
+};
 // clang-format on
 
 } // namespace
@@ -102,14 +107,15 @@ std::string failureText(std::string_view s)
     for (const Whole& w : kLeading)
         if (s.substr(0, w.engine.size()) == w.engine)
             return std::string(w.user) + failureText(s.substr(w.engine.size()));
-    // "Ping timeout: <n> seconds", the link's liveness check.
-    constexpr std::string_view ping = "Ping timeout: ";
+    // "Ping timeout: <n> seconds" and "Registration timeout: <n> seconds", the link's liveness checks.
     constexpr std::string_view seconds = " seconds";
-    if (s.size() > ping.size() + seconds.size() && s.substr(0, ping.size()) == ping &&
-        s.substr(s.size() - seconds.size()) == seconds) {
-        const std::string_view n = s.substr(ping.size(), s.size() - ping.size() - seconds.size());
+    for (const Whole& w : kTimeouts) {
+        if (s.size() <= w.engine.size() + seconds.size() || s.substr(0, w.engine.size()) != w.engine ||
+            s.substr(s.size() - seconds.size()) != seconds)
+            continue;
+        const std::string_view n = s.substr(w.engine.size(), s.size() - w.engine.size() - seconds.size());
         if (text::toInt(n))
-            return "Сервер не отвечает: нет ответа на PING за " + std::string(n) + " с";
+            return std::string(w.user) + std::string(n) + " с";
     }
     return std::string(s);
 }

@@ -40,6 +40,7 @@ const FailureCase kFailures[] = {
                           "сервер с таким именем не найден (ошибка сокета 11001)"},
     {"RareSocketError",   "Socket Error # 10040\r\nMessage too long.", "сетевая ошибка (ошибка сокета 10040)"},
     {"PingTimeout",       "Ping timeout: 300 seconds",       "Сервер не отвечает: нет ответа на PING за 300 с"},
+    {"RegistrationTimeout", "Registration timeout: 60 seconds", "Сервер не завершил регистрацию за 60 с"},
     // A prefix of the TLS layer, and the socket error after it.
     {"TlsSocketError",    "TLS handshake failed: Socket Error # 10054\r\nConnection reset by peer.",
                           "Не удалось установить защищённое соединение: сервер сбросил соединение (ошибка сокета 10054)"},

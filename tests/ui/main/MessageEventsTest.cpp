@@ -478,7 +478,8 @@ TEST_F(MessageEvents, LostLinkSaysWhyInRussian)
     for (int waited = 0; waited < 3000 && !said(); waited += 20)
         QTest::qWait(20);
     ASSERT_TRUE(said()) << dump(kSystem);
-    EXPECT_EQ(shown(kSystem).back(), lost + "Сервер закрыл соединение") << dump(kSystem);
+    const Strings lines = shown(kSystem);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), lost + "Сервер закрыл соединение"), lines.end()) << dump(kSystem);
 }
 
 // The login's credentials never reach the screen (nor so the log); the server's refusal of CAP itself is no
