@@ -80,6 +80,7 @@ void TIdIRC::beginSession()
     m_channels.Clear();
     m_users.Clear();
     m_myUser = m_users.Add(m_nick, "");
+    m_users.Pin(m_myUser);
     m_currentNick = m_nick;
     m_nicksTried.assign(1, m_nick);
     m_keepAliveToken.clear();
@@ -109,6 +110,7 @@ void TIdIRC::linkLost(const std::string& reason)
     stopReader();
     closeLink(false);
     if (m_myUser) {
+        m_users.Pin(nullptr);
         m_users.Release(m_myUser);
         m_myUser = nullptr;
     }
@@ -192,6 +194,7 @@ void TIdIRC::Disconnect(bool force)
     if (m_state != TIdIRCState::Registered && !force)
         return;
     if (m_myUser) {
+        m_users.Pin(nullptr);
         m_users.Release(m_myUser);
         m_myUser = nullptr;
     }
@@ -218,6 +221,7 @@ void TIdIRC::CloseConnection()
     closeLink(false);
     if (session) {
         if (m_myUser) {
+            m_users.Pin(nullptr);
             m_users.Release(m_myUser);
             m_myUser = nullptr;
         }

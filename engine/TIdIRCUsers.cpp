@@ -71,7 +71,7 @@ void TIdIRCUsers::retire(std::unique_ptr<TIdIRCUser> u)
 
 void TIdIRCUsers::dropReference(TIdIRCUser* u)
 {
-    if (!u || --u->m_refCount > 0)
+    if (!u || (u == m_pinned && u->m_refCount <= 1) || --u->m_refCount > 0)
         return;
     // m_items is in creation order, which is the order of the sequence numbers. A record not found there has left
     // already (a stale one a rename retired).
@@ -129,6 +129,7 @@ void TIdIRCUsers::EndLine()
 void TIdIRCUsers::Clear()
 {
     ++m_generation;
+    m_pinned = nullptr;
     m_index.clear();
     for (auto& u : m_items)
         retire(std::move(u));

@@ -42,6 +42,10 @@ public:
     // Drops one reference of each (a channel that goes lets go of all its members at once).
     void ReleaseAll(const std::vector<TIdIRCUser*>& users);
     void Clear();
+    // The engine's own record: it holds it for the whole session, so no release reaches its last reference, not
+    // even one a hostile server aims at it (two members of one nick in a channel, the one releasing by nick
+    // finding ours). Null lets it go like any other.
+    void Pin(TIdIRCUser* user) { m_pinned = user; }
     // The handling of one received line begins and ends (lines may nest while a handler lets the host run); the
     // records retired meanwhile go when the outermost line ends.
     void BeginLine() { ++m_lineDepth; }
@@ -77,6 +81,7 @@ private:
     // so they live until its handling ends; never more than one line's worth.
     std::vector<std::unique_ptr<TIdIRCUser>> m_retired;
     std::vector<TIdIRCUser*> m_leaving; // records at no reference, until removeLeaving takes them out
+    TIdIRCUser* m_pinned = nullptr;
     int m_lineDepth = 0;
     std::unordered_map<std::string, Bucket, text::NickHash, text::NickEqual> m_index;
     std::uint64_t m_nextSeq = 0;

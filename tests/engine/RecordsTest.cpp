@@ -147,6 +147,20 @@ TEST_F(Records, AWelcomeNamingUsAfterItsSenderLeavesTheSenderReadable)
     EXPECT_EQ(senders.size(), 2u);
 }
 
+// A hostile server can make a channel list two members of one nick (another renamed onto it, then we did); the
+// departure of that nick releases by nick and must never take the engine's own record, which it keeps using.
+TEST_F(Records, OurOwnRecordOutlivesReleasesAimedAtItsNick)
+{
+    irc.SetNick("me");
+    irc.TestBeginSession(TIdIRCState::Registering);
+    for (const char* line : {":me!i@h JOIN #c", ":srv 353 me = #c :@a c", ":srv 366 me #c :End", ":c!u@h NICK z",
+                             ":me!i@h NICK z", ":z!u@h QUIT :q", ":z!u@h PART #c", ":srv 001 me :Welcome"})
+        irc.InjectLine(line);
+    ASSERT_NE(irc.MyUser(), nullptr);
+    EXPECT_EQ(irc.MyUser()->Nick(), "me");
+    EXPECT_EQ(irc.Users().FindUser("me"), irc.MyUser());
+}
+
 TEST_F(Records, MemberChangesNotifyWithTheEntry)
 {
     TIdIRCChannel* ch = irc.Channels().Add("#c");
