@@ -19,6 +19,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QShortcut>
 #include <QStandardPaths>
 #include <QTabWidget>
@@ -44,12 +45,12 @@ TForm1Options completed(TForm1Options o)
 } // namespace
 
 TForm1::TForm1(Host& host, SkinManager& skins, TForm1Options options, QWidget* parent)
-    : QWidget(parent), IdIRC1(host), m_host(host), m_skins(skins), m_options(completed(std::move(options))),
-      m_files(m_options.exeDir, m_options.dataDir)
+    : QWidget(parent), m_sessions(firstSession(host, *this, *this)), IdIRC1(m_sessions.front()->IdIRC1), m_host(host),
+      m_skins(skins), m_options(completed(std::move(options))), m_files(m_options.exeDir, m_options.dataDir)
 {
     // First of all, before the window is built: the server answers meanwhile.
     if (m_options.preconnect)
-        preconnect();
+        session(0).preconnect();
     initMorvaResources();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("MORVA"));
@@ -61,11 +62,8 @@ TForm1::TForm1(Host& host, SkinManager& skins, TForm1Options options, QWidget* p
     Timer1.setInterval(500);
     Timer1.setSingleShot(true);
     connect(&Timer1, &QTimer::timeout, this, [this] { Timer1Timer(&Timer1); });
-    m_reconnectTimer.setSingleShot(true);
-    connect(&m_reconnectTimer, &QTimer::timeout, this, [this] { reconnectTimeout(); });
     // The nick lists show the status prefixes this engine's server announced.
     SetPrefixRules(&IdIRC1.Rules());
-    IdIRC1.Replies = TIdIRCReplies{"Oo", "MORVA v3.7", "MORVA USER", "MORVA - special irc client for Dawnhall"};
     connect(sPageControl1, &QTabWidget::currentChanged, this, [this](int page) {
         tabShown(page);
         sPageControl1Change(sPageControl1);
@@ -79,15 +77,22 @@ TForm1::TForm1(Host& host, SkinManager& skins, TForm1Options options, QWidget* p
     applySkinColours();
     applyExtendedBorders(m_skins.extendedBorders());
     FormCreate();
-    wireEngineEvents();
     wireInputLine();
 }
 
 TForm1::~TForm1()
 {
-    // The engine outlives nothing of ours: no event may reach a half-destroyed window.
-    unwireEngineEvents();
+    // The engines outlive nothing of ours: no event may reach a half-destroyed window.
+    for (const auto& s : m_sessions)
+        s->unwireEngineEvents();
     SetPrefixRules(nullptr);
+}
+
+std::vector<std::unique_ptr<Session>> TForm1::firstSession(Host& host, SessionHost& ui, const LinkTimings& t)
+{
+    std::vector<std::unique_ptr<Session>> sessions;
+    sessions.push_back(std::make_unique<Session>(host, ui, t));
+    return sessions;
 }
 
 QToolButton* TForm1::addToolButton(const char* name, const char* icon, const QString& hint)
@@ -206,22 +211,16 @@ void TForm1::applyExtendedBorders(bool on)
     m_reframing = false;
 }
 
-void TForm1::unwireEngineEvents()
+bool TForm1::confirmTrust(const QString& question)
 {
-    IdIRC1.OnRaw = nullptr;
-    // Not while the connect waits inside this very handler (a close during the wait): it does nothing once closed.
-    if (!m_firstPaintWait)
-        IdIRC1.OnConnect = nullptr;
-    IdIRC1.OnNames = nullptr;
-    IdIRC1.OnNickChange = nullptr;
-    IdIRC1.OnNickChanged = nullptr;
-    IdIRC1.OnChannelMode = nullptr;
-    IdIRC1.OnKick = nullptr;
-    IdIRC1.OnKicked = nullptr;
-    IdIRC1.OnSend = nullptr;
-    IdIRC1.OnSystem = nullptr;
-    IdIRC1.OnNote = nullptr;
-    IdIRC1.OnTlsRefused = nullptr;
+    if (m_options.confirmTrust)
+        return m_options.confirmTrust(question);
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("MORVA"), question, QMessageBox::NoButton,
+                    isVisible() ? this : nullptr);
+    QPushButton* trust = box.addButton(QStringLiteral("Доверять"), QMessageBox::AcceptRole);
+    box.setDefaultButton(box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole));
+    box.exec();
+    return box.clickedButton() == trust;
 }
 
 void TForm1::showMessage(const QString& text, bool warning)

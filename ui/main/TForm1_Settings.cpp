@@ -47,7 +47,8 @@ std::string readText(const QSettings& s, const char* key, const char* def)
 
 void TForm1::FormCreate()
 {
-    m_registry.Clear();
+    for (const auto& net : m_sessions)
+        net->clearWindows();
     m_registryOpen = true;
     m_popup = std::make_unique<TMSNPopUp>();
     // A popup's address is the name of the window it speaks of: a click shows that window, and no browser opens.
@@ -78,51 +79,18 @@ void TForm1::ParseAliasList()
     m_aliases.ParseAliasList();
 }
 
-void TForm1::readConnection(const QSettings& s)
-{
-    m_connection.host = readStoredHost(s);
-    m_connection.port = readStoredInt(s, QStringLiteral("Port"), 6667);
-    m_connection.nick = readText(s, "Nick", "NewUser");
-    m_connection.realName = readText(s, "RName", "MORVA USER");
-    m_connection.ident = readText(s, "Id", "morva");
-    m_connection.autoJoin = readText(s, "AJoin", "#Dawnhall");
-    m_connection.autoConnect = readStoredBool(s, QStringLiteral("AutoConnect"), false);
-    m_connection.logs = readStoredBool(s, QStringLiteral("Logs"), false);
-    m_connection.reconnect = readStoredBool(s, QStringLiteral("Reconnect"), true);
-    m_connection.saslAccount = readText(s, "SaslAccount", "");
-    const QString saslStored = readStoredString(s, QStringLiteral("SaslPass"), QString());
-    m_connection.saslPassword = saslStored.isEmpty() ? std::string() : decodeStoredPassword(saslStored);
-    m_connection.saslRequired = readStoredBool(s, QStringLiteral("SaslRequire"), false);
-    m_connection.tls = readStoredBool(s, QStringLiteral("TLS"), false);
-    m_connection.tlsCert = readStoredString(s, QStringLiteral("TlsCert"), QString());
-    m_connection.encoding = readStoredEncoding(s);
-}
-
-void TForm1::readLinkSettings(const QSettings& s)
-{
-    IdIRC1.Password.clear();
-    if (!readText(s, "Id", "morva").empty())
-        IdIRC1.Password = decodeStoredPassword(readStoredString(s, QStringLiteral("ps"), QString()));
-
-    // Lines shown from now on are also written to the log folder.
-    if (!readStoredBool(s, QStringLiteral("Logs"), false))
-        m_log.reset();
-    else if (!m_log)
-        m_log = std::make_unique<ChatLog>(QDir(m_options.dataDir).filePath(QStringLiteral("Logs")));
-}
-
 void TForm1::reloadConnectionSettings()
 {
     const QSettings s(organization(), application());
-    readConnection(s);
-    readLinkSettings(s);
+    session(0).readConnection(s);
+    session(0).readLinkSettings(s);
 }
 
 void TForm1::LoadParam()
 {
     const QSettings s(organization(), application());
 
-    readConnection(s);
+    session(0).readConnection(s);
     m_skins.setSkinName(readStoredString(s, QStringLiteral("Skin"), SkinManager::kBuiltInName));
     m_skins.setExtendedBorders(readStoredBool(s, QStringLiteral("sk"), true));
 
@@ -134,7 +102,7 @@ void TForm1::LoadParam()
     const int height = readStoredInt(s, QStringLiteral("psh"), static_cast<int>(std::lround(desk.height() / 1.2)));
     applyGeometry(left, top, width, height);
 
-    readLinkSettings(s);
+    session(0).readLinkSettings(s);
 
     const std::string fontText = readText(s, "font", "");
     if (!fontText.empty())
@@ -193,7 +161,7 @@ void TForm1::FormShow()
         m_firstPaintDone = true;
     // "AutoConnect": the connect command, from the event loop right after the window is up, so that a slow or
     // refused connect never holds up the first paint.
-    if (m_connection.autoConnect)
+    if (session(0).connection().autoConnect)
         QTimer::singleShot(0, this, [this] { ToolButton1Click(); });
     if (!m_options.arguments.isEmpty() && m_options.arguments.front().toUpper() == QLatin1String("/COOL"))
         showMessage(QStringLiteral("ЫЫ:)\r\nВы нашли эту пасхалкутеперь вы самый кульный юзер MORVA-а"));
@@ -258,12 +226,14 @@ void TForm1::FormClose()
     m_closed = true;
     if (m_firstPaintWait)
         m_firstPaintWait->quit();
-    // From here on no engine event reaches the window, also while the connection is being closed below.
-    unwireEngineEvents();
+    // From here on no engine event reaches the window, also while the connections are being closed below.
+    for (const auto& net : m_sessions)
+        net->unwireEngineEvents();
     Timer1.stop();
 
     SaveParam();
-    m_registry.Clear();
+    for (const auto& net : m_sessions)
+        net->clearWindows();
     m_registryOpen = false;
     m_popup.reset();
     m_desktop.reset();
@@ -276,13 +246,9 @@ void TForm1::FormClose()
     }
     m_ignore.Masks().clear();
     m_aliases.Lines().clear();
-    // The server hears that we leave (everyone in our channels reads why), with a short wait for the QUIT to get
-    // there; a connect still waiting is called off.
-    m_reconnectTimer.stop();
-    if (m_connecting)
-        IdIRC1.CloseConnection();
-    else if (IdIRC1.Connected())
-        IdIRC1.Quit("MORVA", quitWaitMs);
+    // Every server hears that we leave (everyone in our channels reads why).
+    for (const auto& net : m_sessions)
+        net->close();
 }
 
 void TForm1::saveLines(const QString& fileName, const std::vector<std::string>& lines)
