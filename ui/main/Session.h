@@ -3,6 +3,7 @@
 
 #include "engine/TIdIRC.h"
 #include "text/Cp1251.h"
+#include "ui/dialogs/NetworkConfig.h"
 #include "ui/main/TabActivity.h"
 #include "ui/main/WindowRegistry.h"
 
@@ -124,10 +125,22 @@ public:
     // Channels parted whose PART the server has not echoed yet: what they still send is dropped.
     bool leaving(std::string_view channel) const;
     void setLeaving(const std::string& channel, bool on);
+    // Joins the channel once registered (at once when registered already) and brings it into view then (a link
+    // given on the command line).
+    void joinNowOrLater(const std::string& channel, const std::string& key);
     // The window in view when it is this network's, or the server window.
     std::string whereTheUserLooks() const;
 
-    // --- The link (Session_Connection.cpp).
+    // --- The network (Session_Connection.cpp): what the user keeps about it, its name and id.
+    const NetworkConfig& network() const { return m_network; }
+    const std::string& name() const { return m_network.name; }
+    const QString& id() const { return m_network.id; }
+    // Takes a network's settings: the next connect uses them. With keepConnection the connect settings stay as they
+    // are (the first network reads them from the older single connection's keys); logs turns the window log on
+    // (into Logs/<network name>) or off.
+    void setNetwork(const NetworkConfig& network, bool keepConnection, bool logs);
+
+    // --- The link.
     ConnectionSettings& connection() { return m_connection; }
     const ConnectionSettings& connection() const { return m_connection; }
     // The stored connection settings of the flat keys, and the server password and window logs of them.
@@ -170,6 +183,7 @@ public:
 
 private:
     void wireEngineEvents();
+    void openLog(bool on);
     void noteActivity(int view, TabActivity::Level level);
     // A line someone said (a message or an action): head + nick + tail + text, the nick drawn in its colour. A line
     // that speaks to the user is highlighted and counted; the popup follows the popup rule.
@@ -243,11 +257,13 @@ private:
     const LinkTimings& m_timings;
     WindowRegistry m_registry;
     ConnectionSettings m_connection;
+    NetworkConfig m_network;
     std::unique_ptr<ChatLog> m_log;     // set while "Logs" is on
     std::string m_modesTakenFor;        // the channel whose mode reply the settings dialog just took
     std::string m_topicTakenFor;        // the channel whose topic reply the settings dialog just took
     std::vector<std::string> m_leaving; // channels parted whose PART the server has not echoed yet
     std::vector<std::string> m_joinWanted;
+    std::vector<std::pair<std::string, std::string>> m_joinWhenRegistered; // channel, key
     std::string m_stamp;
     long long m_stampSecond = -1;
     std::string m_taggedStamp; // the time stamp of a line that carries its own time

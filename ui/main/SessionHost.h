@@ -61,8 +61,8 @@ public:
     virtual void showMessage(const QString& text, bool warning) = 0;
     // Asks whether to trust a server certificate that failed verification.
     virtual bool confirmTrust(const QString& question) = 0;
-    // The folder the window logs go under.
-    virtual QString dataDir() const = 0;
+    // The folder a network's window logs go to.
+    virtual QString logFolder(const Session& session) const = 0;
 };
 
 } // namespace morva

@@ -516,12 +516,48 @@ void Session::readLinkSettings(const QSettings& s)
     IdIRC1.Password.clear();
     if (!readText(s, "Id", "morva").empty())
         IdIRC1.Password = decodeStoredPassword(readStoredString(s, QStringLiteral("ps"), QString()));
+    openLog(readStoredBool(s, QStringLiteral("Logs"), false));
+}
 
-    // Lines shown from now on are also written to the log folder.
-    if (!readStoredBool(s, QStringLiteral("Logs"), false))
+void Session::openLog(bool on)
+{
+    // Lines shown from now on are also written to the log folder: the network's own, once there are several.
+    const QString folder = m_host.logFolder(*this);
+    if (!on)
         m_log.reset();
-    else if (!m_log)
-        m_log = std::make_unique<ChatLog>(QDir(m_host.dataDir()).filePath(QStringLiteral("Logs")));
+    else if (!m_log || m_log->folder() != folder)
+        m_log = std::make_unique<ChatLog>(folder);
+}
+
+void Session::setNetwork(const NetworkConfig& network, bool keepConnection, bool logs)
+{
+    m_network = network;
+    if (!keepConnection) {
+        ConnectionSettings c;
+        if (!network.servers.empty()) {
+            c.host = network.servers.front().host;
+            c.port = network.servers.front().port;
+            c.tls = network.servers.front().tls;
+        }
+        c.nick = network.nick;
+        c.realName = network.realName;
+        c.ident = network.ident;
+        std::string join;
+        for (const AutoJoinChannel& a : network.autoJoin)
+            join += (join.empty() ? "" : ",") + a.channel;
+        c.autoJoin = join;
+        c.autoConnect = network.connectAtStart;
+        c.logs = logs;
+        c.reconnect = network.reconnect;
+        c.saslAccount = network.saslAccount;
+        c.saslPassword = network.saslPassword;
+        c.saslRequired = network.saslRequired;
+        c.tlsCert = network.tlsCert;
+        c.encoding = network.encoding;
+        m_connection = c;
+        IdIRC1.Password = network.serverPassword;
+    }
+    openLog(logs);
 }
 
 void Session::connectNow()

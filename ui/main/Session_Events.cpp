@@ -564,8 +564,21 @@ void Session::IdIRC1System(TIdIRC* /*Sender*/, TIdIRCUser* /*AUser*/, int ACmdCo
         IdIRC1.SendJoin(m_connection.autoJoin);
         if (m_rejoinDue)
             rejoinChannels();
+        const auto wanted = std::move(m_joinWhenRegistered);
+        m_joinWhenRegistered.clear();
+        for (const auto& [channel, key] : wanted)
+            joinNowOrLater(channel, key);
         m_host.refreshNickBoxSoon();
     });
+}
+
+void Session::joinNowOrLater(const std::string& channel, const std::string& key)
+{
+    askedToJoin(channel);
+    if (IdIRC1.State() == TIdIRCState::Registered && !m_autoJoinDue)
+        IdIRC1.SendJoin(channel, key);
+    else
+        m_joinWhenRegistered.emplace_back(channel, key);
 }
 
 } // namespace morva

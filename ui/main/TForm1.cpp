@@ -72,6 +72,19 @@ TForm1::TForm1(Host& host, SkinManager& skins, TForm1Options options, QWidget* p
     });
     auto* find = new QShortcut(QKeySequence::Find, this);
     connect(find, &QShortcut::activated, this, [this] { openSearch(); });
+    // Through every tab of every network: Ctrl+PgDn and Ctrl+Tab forward, Ctrl+PgUp and Ctrl+Shift+Tab back;
+    // Alt+1..9 to the n-th tab.
+    const auto onKey = [this](QKeySequence keys, std::function<void()> body) {
+        auto* key = new QShortcut(keys, this);
+        connect(key, &QShortcut::activated, this, std::move(body));
+    };
+    onKey(QKeySequence(Qt::CTRL | Qt::Key_PageDown), [this] { stepPage(1); });
+    onKey(QKeySequence(Qt::CTRL | Qt::Key_Tab), [this] { stepPage(1); });
+    onKey(QKeySequence(Qt::CTRL | Qt::Key_PageUp), [this] { stepPage(-1); });
+    onKey(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), [this] { stepPage(-1); });
+    onKey(QKeySequence(Qt::CTRL | Qt::Key_Backtab), [this] { stepPage(-1); });
+    for (int n = 1; n <= 9; ++n)
+        onKey(QKeySequence(Qt::ALT | static_cast<Qt::Key>(Qt::Key_0 + n)), [this, n] { showPage(n - 1); });
     connect(&m_skins, &SkinManager::skinChanged, this, &TForm1::applySkinColours);
     connect(&m_skins, &SkinManager::extendedBordersChanged, this, &TForm1::applyExtendedBorders);
     applySkinColours();

@@ -28,6 +28,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include <QIcon>
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
@@ -49,6 +50,7 @@ namespace morva {
 class ChatLog;
 class DesktopNotifier;
 class FramelessFrame;
+class NetworksDialog;
 class Host;
 class SkinManager;
 class SkinTitleBar;
@@ -73,6 +75,9 @@ struct TForm1Options
     // With "AutoConnect" on, the link the connect command takes over once the window is shown is begun before the
     // window is built, so that the server answers meanwhile (the program's start; the registration still waits).
     bool preconnect = false;
+    // With no network stored at all (neither a network list nor the older single connection's keys), the network
+    // list is offered once the window is up (the program's first start).
+    bool offerNetworksAtFirstStart = false;
 };
 
 // The main window. It hosts a Session per network (Session.h: its engine, windows, nick lists and link) and owns
@@ -127,6 +132,23 @@ public:
     Session* sessionOfPage(int page) const;
     Session* sessionOfTab(const QWidget* tab) const;
     Session& sessionInView() const;
+
+    // Reads the stored networks again (TForm1_Settings.cpp): a new one gets a session, a removed one is
+    // disconnected and its tabs closed, the others take their new settings at their next connect.
+    void loadNetworkConfigs();
+    // An irc:// or ircs:// link (the command line): the network of its server, or a new one made from the first
+    // network's identity, connected when it is not, and the link's channel joined and brought into view. False when
+    // it is no such link.
+    bool openIrcUrl(const std::string& url);
+    // The network list "Сети" (the settings menu, and the first start when main.cpp asks for it).
+    void showNetworks();
+    NetworksDialog* networksDialog() const { return m_networksDialog; }
+    // The session of the network with that id, or of that name (case-blind); null when none.
+    Session* sessionById(const QString& id) const;
+    Session* sessionByName(std::string_view name) const;
+    // Brings the tab n (0 the first) into view; a step of +1 or -1 through every tab, round.
+    void showPage(int page);
+    void stepPage(int step);
 
     // --- The first network's window registry (tests and tools).
     int FindMemo(const std::string& name);
@@ -285,7 +307,7 @@ public:
     void awaitFirstPaint() override;
     void showMessage(const QString& text, bool warning) override;
     bool confirmTrust(const QString& question) override;
-    QString dataDir() const override { return m_options.dataDir; }
+    QString logFolder(const Session& session) const override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -355,6 +377,11 @@ private:
     void tabShown(int page);
     // Registry position of the text view of the tab at page in its session's registry, or -1.
     int viewOfPage(int page) const;
+    Session& addSession(const NetworkConfig& network);
+    void removeSession(Session& session);
+    // The small coloured square of a network's tabs while there are several networks.
+    QIcon networkMark(const Session& session, bool server) const;
+    void refreshAllTabs();
     // The first network, made before anything else of the window.
     static std::vector<std::unique_ptr<Session>> firstSession(Host& host, SessionHost& ui, const LinkTimings& t);
 
@@ -365,6 +392,8 @@ private:
     // The window whose nick list the nick list box shows (upper case); empty while it shows none.
     std::string m_boxOwner;
     const Session* m_boxSession = nullptr; // and the network it belongs to
+    int m_lastSerial = 0;
+    NetworksDialog* m_networksDialog = nullptr;
     std::unique_ptr<TMSNPopUp> m_popup;
     std::unique_ptr<DesktopNotifier> m_desktop; // created by the first note for the desktop
     void showOwnPopUp(const std::string& title, const std::string& text, const std::string& window);

@@ -177,6 +177,7 @@ void TForm1::buildMenus()
     item(control, QStringLiteral("Кикнуть"), kick);
     item(control, QStringLiteral("Игнор-лист"), [this] { openModal(Form8); });
     QMenu* settings = MainMenu->addMenu(QStringLiteral("Настройки"));
+    item(settings, QStringLiteral("Сети"), [this] { showNetworks(); });
     item(settings, QStringLiteral("Настройки"), [this] {
         // Saved settings hold from the next connect on, without a restart.
         if (openModal(Form3))

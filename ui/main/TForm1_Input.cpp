@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <sstream>
 #include <tuple>
 
 #include <QCoreApplication>
@@ -111,6 +112,9 @@ struct UsageWords
     std::string whois = "Укажите ник: /whois ник";
     std::string notice = "Укажите адресата и текст: /notice ник|#канал текст";
     std::string ctcp = "Укажите ник и команду: /ctcp ник КОМАНДА [параметры]";
+    std::string server = "Укажите сервер: /server хост [порт] [+ для TLS]";
+    std::string connect = "Укажите сеть: /connect сеть";
+    std::string noNetwork = "Нет такой сети: ";
 };
 const UsageWords& usage()
 {
@@ -273,8 +277,9 @@ void TForm1::walkHistory(bool older)
 
 const std::vector<std::string>& TForm1::inputCommands()
 {
-    static const std::vector<std::string> words = {"away",   "ctcp", "join",  "me",   "msg",   "nick",
-                                                   "notice", "part", "query", "quit", "topic", "whois"};
+    static const std::vector<std::string> words = {"away",  "connect", "ctcp",   "disconnect", "join",
+                                                   "me",    "msg",     "nick",   "notice",     "part",
+                                                   "query", "quit",    "server", "topic",      "whois"};
     return words;
 }
 
@@ -606,7 +611,48 @@ bool TForm1::runInputCommand(const std::string& word, const std::string& args, b
         else
             irc().SendTopic(channel, topic);
     } else if (word == "quit") {
-        disconnectFromServer(rest);
+        // Leaves every network.
+        m_paste.clear();
+        m_pasteTimer.stop();
+        for (const auto& net : m_sessions)
+            net->disconnectFromServer(rest);
+    } else if (word == "disconnect") {
+        Session* net = rest.empty() ? &sessionInView() : sessionByName(rest);
+        if (!net)
+            say(usage().noNetwork + rest);
+        else if (net == &sessionInView())
+            disconnectFromServer();
+        else
+            net->disconnectFromServer();
+    } else if (word == "connect") {
+        Session* net = rest.empty() ? nullptr : sessionByName(rest);
+        if (rest.empty())
+            say(usage().connect);
+        else if (!net)
+            say(usage().noNetwork + rest);
+        else
+            net->connectNow();
+    } else if (word == "server") {
+        // "/server host [port] [+]": the network in view goes to that server ("+" or "+port" for TLS).
+        std::istringstream in(rest);
+        std::string host;
+        std::string port;
+        std::string tls;
+        in >> host >> port >> tls;
+        if (host.empty()) {
+            say(usage().server);
+            return true;
+        }
+        Session& net = sessionInView();
+        ConnectionSettings& c = net.connection();
+        c.host = host;
+        c.tls = tls == "+" || port == "+" || (!port.empty() && port.front() == '+');
+        const std::string digits = !port.empty() && port.front() == '+' ? port.substr(1) : port;
+        const auto number = text::toInt(digits);
+        c.port = number && *number > 0 && *number < 65536 ? static_cast<int>(*number) : (c.tls ? 6697 : 6667);
+        if (net.IdIRC1.Connected() || net.connecting())
+            net.disconnectFromServer();
+        net.connectNow();
     } else if (word == "whois") {
         if (rest.empty())
             say(usage().whois);

@@ -2,6 +2,7 @@
 #include "skin/SkinManager.h"
 #include "text/Cp1251.h"
 #include "text/QtText.h"
+#include "ui/dialogs/StoredValues.h"
 #include "ui/main/ChatLog.h"
 #include "ui/main/EventText.h"
 #include "ui/main/NickPrefix.h"
@@ -12,9 +13,14 @@
 #include <algorithm>
 
 #include <QCollator>
+#include <QDir>
 #include <QListWidget>
+#include <QPainter>
+#include <QPixmap>
 #include <QScrollBar>
+#include <QSettings>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace morva {
@@ -35,6 +41,114 @@ Session& TForm1::sessionInView() const
 {
     Session* s = sPageControl1 ? sessionOfPage(sPageControl1->currentIndex()) : nullptr;
     return s ? *s : session(0);
+}
+
+Session* TForm1::sessionById(const QString& id) const
+{
+    for (const auto& s : m_sessions)
+        if (s->id() == id)
+            return s.get();
+    return nullptr;
+}
+
+Session* TForm1::sessionByName(std::string_view name) const
+{
+    for (const auto& s : m_sessions)
+        if (text::sameText(s->name(), name))
+            return s.get();
+    return nullptr;
+}
+
+Session& TForm1::addSession(const NetworkConfig& network)
+{
+    auto session = std::make_unique<Session>(m_host, *this, *this);
+    session->serial = ++m_lastSerial;
+    m_sessions.push_back(std::move(session));
+    Session& added = *m_sessions.back();
+    const QSettings s(QStringLiteral("PelmarSoftware"), QStringLiteral("MORVA"));
+    added.setNetwork(network, false, readStoredBool(s, QStringLiteral("Logs"), false));
+    refreshAllTabs();
+    return added;
+}
+
+void TForm1::removeSession(Session& session)
+{
+    if (&session == m_sessions.front().get())
+        return;
+    session.disconnectFromServer();
+    std::vector<std::string> names;
+    for (const int view : session.windowViews())
+        names.push_back(session.registry().nameAt(view));
+    for (const std::string& name : names)
+        session.DeleteTabs(name);
+    session.close();
+    if (m_boxSession == &session) {
+        m_boxSession = nullptr;
+        m_boxOwner.clear();
+    }
+    const auto it =
+        std::find_if(m_sessions.begin(), m_sessions.end(), [&](const auto& p) { return p.get() == &session; });
+    // Not destroyed inside its own engine's event: the queue takes it.
+    std::shared_ptr<Session> gone(std::move(*it));
+    m_sessions.erase(it);
+    QTimer::singleShot(0, this, [gone] {});
+    refreshAllTabs();
+}
+
+QIcon TForm1::networkMark(const Session& session, bool server) const
+{
+    // Colours told apart at a glance on light and dark skins, by the network's place.
+    static const QColor palette[] = {QColor(0x2e, 0x86, 0xde), QColor(0xe6, 0x7e, 0x22), QColor(0x27, 0xae, 0x60),
+                                     QColor(0x8e, 0x44, 0xad), QColor(0xc0, 0x39, 0x2b), QColor(0x16, 0xa0, 0x85),
+                                     QColor(0xd4, 0xac, 0x0d), QColor(0x7f, 0x8c, 0x8d)};
+    int place = 0;
+    for (std::size_t i = 0; i < m_sessions.size(); ++i)
+        if (m_sessions[i].get() == &session)
+            place = static_cast<int>(i);
+    // The server window's square is filled, its channels' and private windows' are a frame of the same colour: the
+    // tabs read as a network and what belongs to it.
+    const QColor colour = palette[place % static_cast<int>(std::size(palette))];
+    QPixmap square(12, 12);
+    square.fill(server ? colour : Qt::transparent);
+    if (!server) {
+        QPainter p(&square);
+        p.setPen(QPen(colour, 2));
+        p.drawRect(QRectF(1, 1, 10, 10));
+    }
+    return QIcon(square);
+}
+
+void TForm1::refreshAllTabs()
+{
+    if (!sPageControl1)
+        return;
+    for (int page = 0; page < sPageControl1->count(); ++page)
+        refreshTab(sPageControl1->widget(page));
+    refreshTitle();
+}
+
+void TForm1::showPage(int page)
+{
+    if (page >= 0 && page < sPageControl1->count())
+        sPageControl1->setCurrentIndex(page);
+}
+
+void TForm1::stepPage(int step)
+{
+    const int n = sPageControl1->count();
+    if (n > 0)
+        sPageControl1->setCurrentIndex(((sPageControl1->currentIndex() + step) % n + n) % n);
+}
+
+QString TForm1::logFolder(const Session& session) const
+{
+    // One network keeps the folder of older versions; with several, each network has its own under it.
+    const QString logs = QDir(m_options.dataDir).filePath(QStringLiteral("Logs"));
+    if (m_sessions.size() < 2 || session.name().empty())
+        return logs;
+    QString folder = ChatLog::safeFileName(session.name());
+    folder.chop(4); // the file name's ".log"
+    return QDir(logs).filePath(folder);
 }
 
 int TForm1::viewOfPage(int page) const

@@ -2,6 +2,8 @@
 #include "popup/TMSNPopUp.h"
 #include "skin/SkinManager.h"
 #include "text/QtText.h"
+#include "ui/dialogs/NetworkStore.h"
+#include "ui/dialogs/NetworksDialog.h"
 #include "ui/dialogs/StoredValues.h"
 #include "ui/dialogs/TForm3.h"
 #include "ui/dialogs/TForm5.h"
@@ -10,6 +12,7 @@
 #include "ui/main/DisplaySync.h"
 #include "ui/main/TForm1.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QCloseEvent>
@@ -81,9 +84,90 @@ void TForm1::ParseAliasList()
 
 void TForm1::reloadConnectionSettings()
 {
-    const QSettings s(organization(), application());
+    QSettings s(organization(), application());
+    // "Настройки" edits the first network.
+    takeFlatKeysIntoFirstNetwork(s);
     session(0).readConnection(s);
     session(0).readLinkSettings(s);
+    loadNetworkConfigs();
+}
+
+void TForm1::loadNetworkConfigs()
+{
+    QSettings s(organization(), application());
+    const std::vector<NetworkConfig> networks = loadNetworks(s);
+    const bool logs = readStoredBool(s, QStringLiteral("Logs"), false);
+    // Networks no longer in the list go (the first session always stays: it takes the first network).
+    for (std::size_t i = m_sessions.size(); i-- > 1;) {
+        const bool kept = std::any_of(networks.begin() + (networks.empty() ? 0 : 1), networks.end(),
+                                      [&](const NetworkConfig& n) { return n.id == m_sessions[i]->id(); });
+        if (!kept)
+            removeSession(*m_sessions[i]);
+    }
+    for (std::size_t i = 0; i < networks.size(); ++i) {
+        if (i == 0) {
+            // The first network's connect settings are the single connection's keys, which the store writes for it.
+            session(0).setNetwork(networks[0], true, logs);
+            continue;
+        }
+        if (Session* known = sessionById(networks[i].id))
+            known->setNetwork(networks[i], false, logs);
+        else
+            addSession(networks[i]);
+    }
+    // The first network's log folder depends on whether there are others.
+    session(0).setNetwork(session(0).network(), true, logs);
+    refreshAllTabs();
+}
+
+bool TForm1::openIrcUrl(const std::string& link)
+{
+    const std::optional<text::IrcUrl> url = text::parseIrcUrl(link);
+    if (!url || m_closed)
+        return false;
+    QSettings s(organization(), application());
+    std::vector<NetworkConfig> networks = loadNetworks(s);
+    Session* net = nullptr;
+    if (NetworkConfig* known = findNetworkFor(networks, url->host, url->portGiven ? url->port : 0))
+        net = sessionById(known->id);
+    if (!net) {
+        // A server of no network: a new network with the first one's identity, kept in the list.
+        NetworkConfig made = networkFromUrl(*url, networks.empty() ? NetworkConfig{} : networks.front());
+        made.id = newNetworkId(networks);
+        made.autoJoin.clear();
+        networks.push_back(made);
+        saveNetworks(s, networks);
+        loadNetworkConfigs();
+        net = sessionById(made.id);
+    }
+    if (!net)
+        return false;
+    for (const auto& [channel, key] : url->channels)
+        net->joinNowOrLater(channel, key);
+    if (!net->IdIRC1.Connected() && !net->connecting())
+        net->connectNow();
+    return true;
+}
+
+void TForm1::showNetworks()
+{
+    if (m_closed)
+        return;
+    if (!m_networksDialog) {
+        m_networksDialog = new NetworksDialog(this);
+        m_networksDialog->connectRequested = [this](const QString& id) {
+            if (Session* net = sessionById(id))
+                QTimer::singleShot(0, net, [net] { net->connectNow(); });
+        };
+        m_networksDialog->changed = [this] {
+            // The first network's keys were written too: its connect settings follow them.
+            QSettings s(organization(), application());
+            session(0).readConnection(s);
+            session(0).readLinkSettings(s);
+            loadNetworkConfigs();
+        };
+    }
+    m_networksDialog->exec();
 }
 
 void TForm1::LoadParam()
@@ -103,6 +187,7 @@ void TForm1::LoadParam()
     applyGeometry(left, top, width, height);
 
     session(0).readLinkSettings(s);
+    loadNetworkConfigs();
 
     const std::string fontText = readText(s, "font", "");
     if (!fontText.empty())
@@ -163,6 +248,21 @@ void TForm1::FormShow()
     // refused connect never holds up the first paint.
     if (session(0).connection().autoConnect)
         QTimer::singleShot(0, this, [this] { ToolButton1Click(); });
+    // The other networks the profile connects at start, each after the one before.
+    for (std::size_t i = 1; i < m_sessions.size(); ++i)
+        if (m_sessions[i]->connection().autoConnect)
+            QTimer::singleShot(0, m_sessions[i].get(), [net = m_sessions[i].get()] { net->connectNow(); });
+    // Links on the command line: each one's network connects and its channel comes into view.
+    for (const QString& a : m_options.arguments)
+        if (a.startsWith(QLatin1String("irc://"), Qt::CaseInsensitive) ||
+            a.startsWith(QLatin1String("ircs://"), Qt::CaseInsensitive))
+            QTimer::singleShot(0, this, [this, url = a.toStdString()] { openIrcUrl(url); });
+    if (m_options.offerNetworksAtFirstStart) {
+        const QSettings s(organization(), application());
+        if (!s.contains(QStringLiteral("Networks/Order")) && !s.contains(QStringLiteral("Server")) &&
+            !s.contains(QStringLiteral("Host")))
+            QTimer::singleShot(0, this, [this] { showNetworks(); });
+    }
     if (!m_options.arguments.isEmpty() && m_options.arguments.front().toUpper() == QLatin1String("/COOL"))
         showMessage(QStringLiteral("ЫЫ:)\r\nВы нашли эту пасхалкутеперь вы самый кульный юзер MORVA-а"));
 }

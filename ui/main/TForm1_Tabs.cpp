@@ -30,6 +30,8 @@
 
 namespace morva {
 
+using events::cat;
+
 namespace {
 
 // Between a network's number and a window's name in a popup's address.
@@ -62,7 +64,15 @@ void TForm1::refreshTab(QWidget* tab)
     const int view = net ? net->viewOfTab(tab) : -1;
     if (page < 0 || view < 0)
         return;
-    QString caption = text::toQString(events::partyOf(net->registry().nameAt(view)));
+    const std::string& name = net->registry().nameAt(view);
+    const bool several = m_sessions.size() > 1;
+    // With several networks, each network's server window bears its name and every tab its colour.
+    QString caption = several && text::sameText(name, events::words().system) && !net->name().empty()
+                          ? text::toQString(net->name())
+                          : text::toQString(events::partyOf(name));
+    const QIcon mark = several ? networkMark(*net, text::sameText(name, events::words().system)) : QIcon();
+    if (several || !sPageControl1->tabIcon(page).isNull())
+        sPageControl1->setTabIcon(page, mark);
     if (const int n = m_activity.count(tab); n > 0)
         caption += QStringLiteral(" (%1)").arg(n);
     if (sPageControl1->tabText(page) != caption)
@@ -87,7 +97,19 @@ void TForm1::refreshTab(QWidget* tab)
 void TForm1::refreshTitle()
 {
     const int n = m_activity.total();
-    const QString title = n > 0 ? QStringLiteral("MORVA (%1)").arg(n) : QStringLiteral("MORVA");
+    QString title = n > 0 ? QStringLiteral("MORVA (%1)").arg(n) : QStringLiteral("MORVA");
+    if (n > 0 && m_sessions.size() > 1 && sPageControl1) {
+        // Which networks the unread lines are in: "MORVA (Dawnhall 3, Libera 1)".
+        QStringList parts;
+        for (const auto& net : m_sessions) {
+            int unread = 0;
+            for (const int view : net->windowViews())
+                unread += m_activity.count(net->tabAt(view + 1));
+            if (unread > 0)
+                parts << QStringLiteral("%1 %2").arg(text::toQString(net->name())).arg(unread);
+        }
+        title = QStringLiteral("MORVA (%1)").arg(parts.join(QStringLiteral(", ")));
+    }
     if (windowTitle() != title)
         setWindowTitle(title);
 }
@@ -123,7 +145,11 @@ void TForm1::ShowPopUp(const std::string& title, const std::string& text, const 
 void TForm1::notify(Session& session, const std::string& title, const std::string& text, const std::string& window,
                     bool toUser)
 {
-    ShowPopUp(session, title, text, window, toUser);
+    // With several networks the note says which one it comes from.
+    if (m_sessions.size() > 1 && !session.name().empty())
+        ShowPopUp(session, cat({"[", session.name(), "] ", title}), text, window, toUser);
+    else
+        ShowPopUp(session, title, text, window, toUser);
 }
 
 void TForm1::ShowPopUp(Session& session, const std::string& title, const std::string& text, const std::string& window,
