@@ -112,7 +112,8 @@ TEST(TwoNetworks, EachTabTalksToItsOwnNetworkAndALostServerComesBackAlone)
     ASSERT_TRUE(client.key("alt+2"));
     ASSERT_TRUE(until([&] { return client.isActive("#DAWNHALL"); })) << diag();
     ASSERT_TRUE(client.typeInto("input", "hello ngircd"));
-    ASSERT_TRUE(until([&] { return veter.heardLine("Gost PRIVMSG #Dawnhall :hello ngircd"); })) << diag() << veter.dump();
+    ASSERT_TRUE(until([&] { return veter.heardLine("Gost PRIVMSG #Dawnhall :hello ngircd"); }))
+        << diag() << veter.dump();
     ASSERT_TRUE(client.key("alt+4"));
     ASSERT_TRUE(client.typeInto("input", "hello inspircd"));
     ASSERT_TRUE(until([&] { return burya.heardLine("Gost PRIVMSG #Dawnhall :hello inspircd"); })) << burya.dump();

@@ -42,6 +42,12 @@ void Session::wireEngineEvents()
     IdIRC1.OnSystem = [this](auto&&... a) { IdIRC1System(a...); };
     IdIRC1.OnNote = [this](auto&&... a) { IdIRC1Note(a...); };
     IdIRC1.OnTlsRefused = [this](auto&&... a) { IdIRC1TlsRefused(a...); };
+    IdIRC1.OnBouncerNetworks = [this](TIdIRC*, const std::vector<BouncerNetwork>& networks) {
+        events::guarded([&] { m_host.bouncerNetworks(*this, networks); });
+    };
+    IdIRC1.OnBouncerNetworkChanged = [this](TIdIRC*, const BouncerNetwork& network, bool removed) {
+        events::guarded([&] { m_host.bouncerNetworkChanged(*this, network, removed); });
+    };
 }
 
 void Session::unwireEngineEvents()
@@ -60,6 +66,8 @@ void Session::unwireEngineEvents()
     IdIRC1.OnSystem = nullptr;
     IdIRC1.OnNote = nullptr;
     IdIRC1.OnTlsRefused = nullptr;
+    IdIRC1.OnBouncerNetworks = nullptr;
+    IdIRC1.OnBouncerNetworkChanged = nullptr;
 }
 
 void Session::noteActivity(int view, TabActivity::Level level)

@@ -4,12 +4,14 @@
 #include "ui/main/TabActivity.h"
 
 #include <string>
+#include <vector>
 
 class QString;
 class QWidget;
 
 namespace morva {
 
+struct BouncerNetwork;
 class ChannelSettingsLink;
 class Mentions;
 class Session;
@@ -61,6 +63,9 @@ public:
     virtual void showMessage(const QString& text, bool warning) = 0;
     // Asks whether to trust a server certificate that failed verification.
     virtual bool confirmTrust(const QString& question) = 0;
+    // A bouncer on this session's link lists its networks (the whole list), or announces one network's change.
+    virtual void bouncerNetworks(Session& parent, const std::vector<BouncerNetwork>& networks) = 0;
+    virtual void bouncerNetworkChanged(Session& parent, const BouncerNetwork& network, bool removed) = 0;
     // The folder a network's window logs go to.
     virtual QString logFolder(const Session& session) const = 0;
 };

@@ -561,7 +561,9 @@ void Session::IdIRC1System(TIdIRC* /*Sender*/, TIdIRCUser* /*AUser*/, int ACmdCo
         if (ACmdCode != 255 || !m_autoJoinDue)
             return;
         m_autoJoinDue = false;
-        IdIRC1.SendJoin(m_connection.autoJoin);
+        // A bouncer's network joins its channels by itself.
+        if (IdIRC1.BouncerNetId.empty())
+            IdIRC1.SendJoin(m_connection.autoJoin);
         if (m_rejoinDue)
             rejoinChannels();
         const auto wanted = std::move(m_joinWhenRegistered);

@@ -308,6 +308,8 @@ public:
     void showMessage(const QString& text, bool warning) override;
     bool confirmTrust(const QString& question) override;
     QString logFolder(const Session& session) const override;
+    void bouncerNetworks(Session& parent, const std::vector<BouncerNetwork>& networks) override;
+    void bouncerNetworkChanged(Session& parent, const BouncerNetwork& network, bool removed) override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -378,6 +380,9 @@ private:
     // Registry position of the text view of the tab at page in its session's registry, or -1.
     int viewOfPage(int page) const;
     Session& addSession(const NetworkConfig& network);
+    // A network of a bouncer: a session of its own through the parent's server and identity, connected at once
+    // (from the event loop) and never stored.
+    void addBouncerChild(Session& parent, const BouncerNetwork& network);
     void removeSession(Session& session);
     // The small coloured square of a network's tabs while there are several networks.
     QIcon networkMark(const Session& session, bool server) const;

@@ -95,6 +95,59 @@ void TForm1::removeSession(Session& session)
     refreshAllTabs();
 }
 
+void TForm1::addBouncerChild(Session& parent, const BouncerNetwork& network)
+{
+    for (const auto& s : m_sessions)
+        if (s->network().bouncerParent == parent.id() && s->network().bouncerNetId == network.id)
+            return;
+    NetworkConfig child = parent.network();
+    child.id = parent.id() + QLatin1Char('/') + QString::fromStdString(network.id);
+    child.name = network.name.empty() ? network.id : network.name;
+    child.bouncerParent = parent.id();
+    child.bouncerNetId = network.id;
+    child.autoJoin.clear();
+    child.connectAtStart = false;
+    Session& made = addSession(child);
+    ConnectionSettings c = parent.connection();
+    c.autoJoin.clear();
+    c.autoConnect = false;
+    made.connection() = c;
+    made.IdIRC1.Password = parent.IdIRC1.Password;
+    made.IdIRC1.BouncerNetId = network.id;
+    // Not from inside the parent's event: the connect waits in the event loop.
+    QTimer::singleShot(0, &made, [net = &made] { net->connectNow(); });
+}
+
+void TForm1::bouncerNetworks(Session& parent, const std::vector<BouncerNetwork>& networks)
+{
+    for (const BouncerNetwork& n : networks)
+        addBouncerChild(parent, n);
+    std::vector<QString> gone;
+    for (const auto& s : m_sessions)
+        if (s->network().bouncerParent == parent.id() &&
+            std::none_of(networks.begin(), networks.end(),
+                         [&](const BouncerNetwork& n) { return n.id == s->network().bouncerNetId; }))
+            gone.push_back(s->id());
+    for (const QString& id : gone)
+        QTimer::singleShot(0, this, [this, id] {
+            if (Session* s = sessionById(id))
+                removeSession(*s);
+        });
+}
+
+void TForm1::bouncerNetworkChanged(Session& parent, const BouncerNetwork& network, bool removed)
+{
+    if (!removed) {
+        addBouncerChild(parent, network);
+        return;
+    }
+    const QString id = parent.id() + QLatin1Char('/') + QString::fromStdString(network.id);
+    QTimer::singleShot(0, this, [this, id] {
+        if (Session* s = sessionById(id))
+            removeSession(*s);
+    });
+}
+
 QIcon TForm1::networkMark(const Session& session, bool server) const
 {
     // Colours told apart at a glance on light and dark skins, by the network's place.

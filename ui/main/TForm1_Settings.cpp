@@ -99,8 +99,11 @@ void TForm1::loadNetworkConfigs()
     const bool logs = readStoredBool(s, QStringLiteral("Logs"), false);
     // Networks no longer in the list go (the first session always stays: it takes the first network).
     for (std::size_t i = m_sessions.size(); i-- > 1;) {
-        const bool kept = std::any_of(networks.begin() + (networks.empty() ? 0 : 1), networks.end(),
-                                      [&](const NetworkConfig& n) { return n.id == m_sessions[i]->id(); });
+        const NetworkConfig& own = m_sessions[i]->network();
+        // A bouncer's network stays while its parent does.
+        const QString& id = own.bouncerParent.isEmpty() ? own.id : own.bouncerParent;
+        const bool kept =
+            std::any_of(networks.begin(), networks.end(), [&](const NetworkConfig& n) { return n.id == id; });
         if (!kept)
             removeSession(*m_sessions[i]);
     }

@@ -175,6 +175,41 @@ TEST_F(Sessions, ALinkUsesItsServersNetworkOrMakesOne)
     EXPECT_EQ(stored[2].name, "127.0.0.1");
 }
 
+// A bouncer that lists its networks: each becomes a network of its own through the same server and identity, bound
+// to the bouncer's network, connected at once and never stored; a network the bouncer drops goes.
+TEST_F(FormFixture, ABouncersNetworksBecomeNetworksOfTheirOwn)
+{
+    create();
+    // Nothing listens on port 1: every connect fails at once, on the loopback.
+    TForm1::ConnectionSettings c;
+    c.host = "127.0.0.1";
+    c.port = 1;
+    c.nick = "vasya";
+    form->setConnectionSettings(c);
+    form->IdIRC1.InjectLine(":bnc BOUNCER NETWORK 7 name=Libera;state=connected");
+    form->IdIRC1.InjectLine(":bnc BOUNCER NETWORK 9 name=OFTC;state=connected");
+    ASSERT_EQ(form->sessionCount(), 3);
+    Session& libera = form->session(1);
+    EXPECT_EQ(libera.name(), "Libera");
+    EXPECT_EQ(libera.IdIRC1.BouncerNetId, "7");
+    EXPECT_EQ(libera.network().bouncerParent, form->session(0).id());
+    EXPECT_EQ(libera.connection().host, "127.0.0.1");
+    EXPECT_EQ(libera.connection().nick, "vasya");
+    // Its connect comes from the event loop, and fails here with a line in its own server window.
+    for (int i = 0; i < 50 && libera.registry().Count() == 0; ++i)
+        QTest::qWait(20);
+    EXPECT_GT(libera.registry().Count(), 0);
+    {
+        QSettings s = store();
+        EXPECT_EQ(loadNetworks(s).size(), 1u);
+    }
+    form->IdIRC1.InjectLine(":bnc BOUNCER NETWORK 7 *");
+    for (int i = 0; i < 50 && form->sessionCount() > 2; ++i)
+        QTest::qWait(20);
+    ASSERT_EQ(form->sessionCount(), 2);
+    EXPECT_EQ(form->session(1).name(), "OFTC");
+}
+
 // With several networks each keeps its logs in a folder of its own name; one network keeps the folder as it was.
 TEST_F(FormFixture, LogsGoToTheNetworksOwnFolderWhenThereAreSeveral)
 {
