@@ -70,8 +70,12 @@ QString StateFile::picture() const
     for (int i = 0; tabs != nullptr && i < tabs->count(); ++i) {
         const std::string name = windowOfPage(i);
         out += QStringLiteral("tab %1\n").arg(text::toQString(name));
-        const int list = m_form.FindUserList(name);
-        if (const NickList* l = list >= 0 ? m_form.userListAt(list) : nullptr)
+        const Session* net = m_form.sessionOfPage(i);
+        // The network of each tab, by the network's name: "network Dawnhall\t#Dawnhall".
+        if (net)
+            out += QStringLiteral("network %1\t%2\n").arg(text::toQString(net->name()), text::toQString(name));
+        const int list = net ? net->FindUserList(name) : -1;
+        if (const NickList* l = list >= 0 ? net->userListAt(list) : nullptr)
             out += nickLine(name, *l);
     }
     if (m_form.sListBox1)

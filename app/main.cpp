@@ -55,6 +55,7 @@ int main(int argc, char** argv)
 
     morva::TForm1Options options;
     options.preconnect = true;
+    options.offerNetworksAtFirstStart = true;
     morva::TForm1 form1(host, skins, std::move(options));
     // The dialogs are created here, after the main window, in their order. They are the main window's children
     // and go before it.

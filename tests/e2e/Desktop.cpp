@@ -196,7 +196,8 @@ ClientProcess::ClientProcess(const ClientProfile& profile) : m_display(profile.d
     conf << "[General]\nServer=-1\nHost=127.0.0.1\nPort=" << profile.port << "\nNick=" << profile.nick
          << "\nRName=MORVA e2e\nId=e2e\nAJoin=" << profile.autoJoin
          << "\nAutoConnect=" << (profile.autoConnect ? -1 : 0) << "\nLogs=" << (profile.logs ? -1 : 0)
-         << "\npsl=40\npst=30\npsw=1000\npsh=700\n";
+         << "\npsl=40\npst=30\npsw=1000\npsh=700\n"
+         << profile.moreSettings;
     writeFile(m_dir + "/cfg/PelmarSoftware/MORVA.conf", conf.str());
 
     std::vector<std::string> env;

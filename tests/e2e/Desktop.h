@@ -39,9 +39,10 @@ struct ClientProfile
     std::string autoJoin = "#Dawnhall";
     bool autoConnect = true;
     bool logs = true;
-    std::string aliases;    // "Aliases.txt" beside the executable, UTF-8 here, Windows-1251 on disk
-    std::string ignoreList; // "ign.txt"
-    std::string display;    // an X display, or empty for the offscreen platform
+    std::string aliases;      // "Aliases.txt" beside the executable, UTF-8 here, Windows-1251 on disk
+    std::string ignoreList;   // "ign.txt"
+    std::string display;      // an X display, or empty for the offscreen platform
+    std::string moreSettings; // appended to the settings file as it is ("[Networks]" ...)
 };
 
 // One run of the real binary. Everything lives in a temporary folder removed at the end: the executable's

@@ -276,6 +276,36 @@ std::vector<NetworkConfig> loadNetworks(QSettings& store)
     return networks;
 }
 
+void takeFlatKeysIntoFirstNetwork(QSettings& store)
+{
+    std::vector<NetworkConfig> networks = loadNetworks(store);
+    if (!store.contains(kOrder) || networks.empty())
+        return;
+    const NetworkConfig keys = migrateFlatKeys(store);
+    NetworkConfig& first = networks.front();
+    const bool sameServer = !first.servers.empty() && !keys.servers.empty() &&
+                            text::sameText(first.servers.front().host, keys.servers.front().host);
+    if (sameServer) {
+        first.servers.front().port = keys.servers.front().port;
+        first.servers.front().tls = keys.servers.front().tls;
+    } else {
+        first.servers = keys.servers;
+    }
+    first.nick = keys.nick;
+    first.realName = keys.realName;
+    first.ident = keys.ident;
+    first.serverPassword = keys.serverPassword;
+    first.saslAccount = keys.saslAccount;
+    first.saslPassword = keys.saslPassword;
+    first.saslRequired = keys.saslRequired;
+    first.tlsCert = keys.tlsCert;
+    first.encoding = keys.encoding;
+    first.autoJoin = keys.autoJoin;
+    first.connectAtStart = keys.connectAtStart;
+    first.reconnect = keys.reconnect;
+    saveNetworks(store, networks);
+}
+
 void saveNetworks(QSettings& store, const std::vector<NetworkConfig>& networks)
 {
     std::vector<NetworkConfig> kept = networks;

@@ -35,6 +35,11 @@ std::vector<NetworkConfig> loadNetworks(QSettings& store);
 // started on this profile still connects where it did. Ends with a sync.
 void saveNetworks(QSettings& store, const std::vector<NetworkConfig>& networks);
 
+// The single connection's keys (as "Настройки" writes them) taken into the first stored network, whose name, id,
+// alternative nick and commands stay, and the networks saved again. Its list of servers stays while its first
+// server is still the one the keys name. Nothing happens while no network list is stored (the keys are read as
+// the first network then).
+void takeFlatKeysIntoFirstNetwork(QSettings& store);
 // An id no network of the list has.
 QString newNetworkId(const std::vector<NetworkConfig>& networks);
 

@@ -1,8 +1,8 @@
-// The pieces of one incoming line that the main window's handlers of the raw traffic work on.
+// The pieces of one incoming line that the session's handlers of the raw traffic work on.
 #pragma once
 
 #include "engine/TIdIRCTokenizer.h"
-#include "ui/main/TForm1.h"
+#include "ui/main/Session.h"
 
 #include <string>
 
@@ -10,7 +10,7 @@ namespace morva {
 
 // The sender's nick and address (empty for a server) and the content after the command word. The references
 // point into the engine's event arguments and live only while the handler runs.
-struct TForm1::RawLine
+struct Session::RawLine
 {
     const std::string& nick;
     const std::string& address;

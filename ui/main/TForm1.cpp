@@ -19,6 +19,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QShortcut>
 #include <QStandardPaths>
 #include <QTabWidget>
@@ -44,12 +45,12 @@ TForm1Options completed(TForm1Options o)
 } // namespace
 
 TForm1::TForm1(Host& host, SkinManager& skins, TForm1Options options, QWidget* parent)
-    : QWidget(parent), IdIRC1(host), m_host(host), m_skins(skins), m_options(completed(std::move(options))),
-      m_files(m_options.exeDir, m_options.dataDir)
+    : QWidget(parent), m_sessions(firstSession(host, *this, *this)), IdIRC1(m_sessions.front()->IdIRC1), m_host(host),
+      m_skins(skins), m_options(completed(std::move(options))), m_files(m_options.exeDir, m_options.dataDir)
 {
     // First of all, before the window is built: the server answers meanwhile.
     if (m_options.preconnect)
-        preconnect();
+        session(0).preconnect();
     initMorvaResources();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("MORVA"));
@@ -61,11 +62,8 @@ TForm1::TForm1(Host& host, SkinManager& skins, TForm1Options options, QWidget* p
     Timer1.setInterval(500);
     Timer1.setSingleShot(true);
     connect(&Timer1, &QTimer::timeout, this, [this] { Timer1Timer(&Timer1); });
-    m_reconnectTimer.setSingleShot(true);
-    connect(&m_reconnectTimer, &QTimer::timeout, this, [this] { reconnectTimeout(); });
     // The nick lists show the status prefixes this engine's server announced.
     SetPrefixRules(&IdIRC1.Rules());
-    IdIRC1.Replies = TIdIRCReplies{"Oo", "MORVA v3.7", "MORVA USER", "MORVA - special irc client for Dawnhall"};
     connect(sPageControl1, &QTabWidget::currentChanged, this, [this](int page) {
         tabShown(page);
         sPageControl1Change(sPageControl1);
@@ -74,20 +72,40 @@ TForm1::TForm1(Host& host, SkinManager& skins, TForm1Options options, QWidget* p
     });
     auto* find = new QShortcut(QKeySequence::Find, this);
     connect(find, &QShortcut::activated, this, [this] { openSearch(); });
+    // Through every tab of every network: Ctrl+PgDn and Ctrl+Tab forward, Ctrl+PgUp and Ctrl+Shift+Tab back;
+    // Alt+1..9 to the n-th tab.
+    const auto onKey = [this](QKeySequence keys, std::function<void()> body) {
+        auto* key = new QShortcut(keys, this);
+        connect(key, &QShortcut::activated, this, std::move(body));
+    };
+    onKey(QKeySequence(Qt::CTRL | Qt::Key_PageDown), [this] { stepPage(1); });
+    onKey(QKeySequence(Qt::CTRL | Qt::Key_Tab), [this] { stepPage(1); });
+    onKey(QKeySequence(Qt::CTRL | Qt::Key_PageUp), [this] { stepPage(-1); });
+    onKey(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), [this] { stepPage(-1); });
+    onKey(QKeySequence(Qt::CTRL | Qt::Key_Backtab), [this] { stepPage(-1); });
+    for (int n = 1; n <= 9; ++n)
+        onKey(QKeySequence(Qt::ALT | static_cast<Qt::Key>(Qt::Key_0 + n)), [this, n] { showPage(n - 1); });
     connect(&m_skins, &SkinManager::skinChanged, this, &TForm1::applySkinColours);
     connect(&m_skins, &SkinManager::extendedBordersChanged, this, &TForm1::applyExtendedBorders);
     applySkinColours();
     applyExtendedBorders(m_skins.extendedBorders());
     FormCreate();
-    wireEngineEvents();
     wireInputLine();
 }
 
 TForm1::~TForm1()
 {
-    // The engine outlives nothing of ours: no event may reach a half-destroyed window.
-    unwireEngineEvents();
+    // The engines outlive nothing of ours: no event may reach a half-destroyed window.
+    for (const auto& s : m_sessions)
+        s->unwireEngineEvents();
     SetPrefixRules(nullptr);
+}
+
+std::vector<std::unique_ptr<Session>> TForm1::firstSession(Host& host, SessionHost& ui, const LinkTimings& t)
+{
+    std::vector<std::unique_ptr<Session>> sessions;
+    sessions.push_back(std::make_unique<Session>(host, ui, t));
+    return sessions;
 }
 
 QToolButton* TForm1::addToolButton(const char* name, const char* icon, const QString& hint)
@@ -206,22 +224,16 @@ void TForm1::applyExtendedBorders(bool on)
     m_reframing = false;
 }
 
-void TForm1::unwireEngineEvents()
+bool TForm1::confirmTrust(const QString& question)
 {
-    IdIRC1.OnRaw = nullptr;
-    // Not while the connect waits inside this very handler (a close during the wait): it does nothing once closed.
-    if (!m_firstPaintWait)
-        IdIRC1.OnConnect = nullptr;
-    IdIRC1.OnNames = nullptr;
-    IdIRC1.OnNickChange = nullptr;
-    IdIRC1.OnNickChanged = nullptr;
-    IdIRC1.OnChannelMode = nullptr;
-    IdIRC1.OnKick = nullptr;
-    IdIRC1.OnKicked = nullptr;
-    IdIRC1.OnSend = nullptr;
-    IdIRC1.OnSystem = nullptr;
-    IdIRC1.OnNote = nullptr;
-    IdIRC1.OnTlsRefused = nullptr;
+    if (m_options.confirmTrust)
+        return m_options.confirmTrust(question);
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("MORVA"), question, QMessageBox::NoButton,
+                    isVisible() ? this : nullptr);
+    QPushButton* trust = box.addButton(QStringLiteral("Доверять"), QMessageBox::AcceptRole);
+    box.setDefaultButton(box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole));
+    box.exec();
+    return box.clickedButton() == trust;
 }
 
 void TForm1::showMessage(const QString& text, bool warning)

@@ -58,7 +58,6 @@ const CommandWords& commandWords()
 
 const QString kActionsFile = QStringLiteral("actions.txt");
 // What the server tells the others when the user disconnects.
-constexpr std::string_view kQuitMessage = "MORVA";
 
 // The lines of "actions.txt" in the current directory, split at CR LF, CR or LF; nullopt when it cannot be read.
 // A line end at the very end of the file starts no further line.
@@ -147,13 +146,13 @@ void TForm1::buildMenus()
     auto writeMode = [this](const char* mode) {
         return [this, mode] {
             onSelectedUser([this, mode](const std::string& channel, const std::string& nick) {
-                IdIRC1.WriteLine("MODE " + channel + " " + mode + " " + nick);
+                irc().WriteLine("MODE " + channel + " " + mode + " " + nick);
             });
         };
     };
     auto kick = [this] {
         onSelectedUser([this](const std::string& channel, const std::string& nick) {
-            IdIRC1.SendKick(channel, nick, IdIRC1.Nick());
+            irc().SendKick(channel, nick, irc().Nick());
         });
     };
     auto banByNick = writeMode("+b");
@@ -178,6 +177,7 @@ void TForm1::buildMenus()
     item(control, QStringLiteral("Кикнуть"), kick);
     item(control, QStringLiteral("Игнор-лист"), [this] { openModal(Form8); });
     QMenu* settings = MainMenu->addMenu(QStringLiteral("Настройки"));
+    item(settings, QStringLiteral("Сети"), [this] { showNetworks(); });
     item(settings, QStringLiteral("Настройки"), [this] {
         // Saved settings hold from the next connect on, without a restart.
         if (openModal(Form3))
@@ -200,7 +200,7 @@ void TForm1::buildMenus()
     item(NickMenu, QStringLiteral("Информация"), [this] {
         std::string entry;
         if (selectedEntry(entry))
-            IdIRC1.WriteLine("whois " + GetClearNick(entry));
+            irc().WriteLine("whois " + GetClearNick(entry));
     });
     ActionsMenu = NickMenu->addMenu(QStringLiteral("Действия"));
     NickMenu->addSeparator();
@@ -210,7 +210,7 @@ void TForm1::buildMenus()
     // The one mode item that goes through the engine, and so the one whose line the system window shows.
     item(modes, QStringLiteral("(+a) Защита"), [this] {
         onSelectedUser(
-            [this](const std::string& channel, const std::string& nick) { IdIRC1.SendMode(channel, "+a", nick); });
+            [this](const std::string& channel, const std::string& nick) { irc().SendMode(channel, "+a", nick); });
     });
     item(modes, QStringLiteral("(-a) Снять защиту"), writeMode("-a"));
     modes->addSeparator();
@@ -226,8 +226,8 @@ void TForm1::buildMenus()
     item(kicks, QStringLiteral("Кикнуть по причине"), [this] {
         onSelectedUser([this](const std::string& channel, const std::string& nick) {
             const CommandWords& w = commandWords();
-            if (const auto reason = InputBox(w.kickCaption, w.kickPrompt, IdIRC1.Nick(), this))
-                IdIRC1.SendKick(channel, nick, *reason);
+            if (const auto reason = InputBox(w.kickCaption, w.kickPrompt, irc().Nick(), this))
+                irc().SendKick(channel, nick, *reason);
         });
     });
     QMenu* bans = NickMenu->addMenu(QStringLiteral("Бан"));
@@ -236,19 +236,19 @@ void TForm1::buildMenus()
     // address, and then the ban covers the nick from any address.
     item(bans, QStringLiteral("По IP"), [this] {
         onSelectedUser([this](const std::string& channel, const std::string& nick) {
-            const TIdIRCUser* u = IdIRC1.Users().FindUser(nick);
+            const TIdIRCUser* u = irc().Users().FindUser(nick);
             const std::string mask = u && !u->Address().empty() ? "*!" + u->Address() : nick + "!*@*";
-            IdIRC1.WriteLine("MODE " + channel + " +b " + mask);
+            irc().WriteLine("MODE " + channel + " +b " + mask);
         });
     });
     item(bans, QStringLiteral("По маске"), [this] {
         onSelectedUser([this](const std::string& channel, const std::string& nick) {
-            const TIdIRCUser* u = IdIRC1.Users().FindUser(nick);
+            const TIdIRCUser* u = irc().Users().FindUser(nick);
             const std::string proposed = u && !u->Address().empty() ? u->Nick() + "!" + u->Address() : nick + "!*@*";
             const CommandWords& w = commandWords();
             const auto mask = InputBox(w.maskCaption, w.maskPrompt, proposed, this);
             if (mask && !text::trim(*mask).empty())
-                IdIRC1.WriteLine("MODE " + channel + " +b " + std::string(text::trim(*mask)));
+                irc().WriteLine("MODE " + channel + " +b " + std::string(text::trim(*mask)));
         });
     });
     item(NickMenu, QStringLiteral("В игнор"), [this] { N32Click(); });
@@ -291,12 +291,7 @@ void TForm1::onSelectedUser(const std::function<void(const std::string& channel,
 // Connect: a try now, instead of any automatic one still waiting.
 void TForm1::ToolButton1Click(QObject* /*Sender*/)
 {
-    // The connect wait lets the UI run; a second click meanwhile must not start a second connect.
-    if (m_connecting || IdIRC1.Connected())
-        return;
-    cancelReconnect();
-    m_stayOffline = false;
-    connectToServer();
+    sessionInView().connectNow();
 }
 
 // Disconnect: the server is told why the link goes ("QUIT :MORVA") and the link is dropped. The windows stay, each
@@ -308,31 +303,10 @@ void TForm1::ToolButton2Click(QObject* /*Sender*/)
 
 void TForm1::disconnectFromServer(const std::string& reason)
 {
-    // The user wants no connection: an automatic reconnect still waiting is called off, and so is every later one.
-    cancelReconnect();
-    m_stayOffline = true;
     // A paste still going out goes no further.
     m_paste.clear();
     m_pasteTimer.stop();
-    // A connect still waiting for the server (one that drops the connect can hold it for minutes) is called off.
-    if (m_connecting) {
-        IdIRC1.CloseConnection();
-        return;
-    }
-    if (m_disconnecting || !IdIRC1.Connected())
-        return;
-    m_disconnecting = true;
-    struct Reset
-    {
-        bool& flag;
-        ~Reset() { flag = false; }
-    } reset{m_disconnecting};
-    rememberChannelKeys();
-    m_rejoinDue = true;
-    // QUIT alone: it takes us out of every channel, and everyone there reads its reason (a PART first would show
-    // the PART instead).
-    IdIRC1.Quit(reason.empty() ? std::string(kQuitMessage) : reason, quitWaitMs);
-    markWindowsOffline(true);
+    sessionInView().disconnectFromServer(reason);
 }
 
 void TForm1::ToolButton3Click(QObject* /*Sender*/)
@@ -349,14 +323,14 @@ void TForm1::ToolButton3Click(QObject* /*Sender*/)
         return;
     if (name.front() != '#')
         name.insert(0, 1, '#');
-    if (!IdIRC1.Connected()) {
+    if (!irc().Connected()) {
         showIn(words().system, w.notConnected);
         return;
     }
     // The channel goes out as typed: the server names a new channel so. The window is found in any case.
     askedToJoin(name);
     FindMemo(name);
-    IdIRC1.SendJoin(name, key);
+    irc().SendJoin(name, key);
 }
 
 // Leave: the window in view goes at once, without waiting for the server's answer.
@@ -369,7 +343,7 @@ void TForm1::ToolButton4Click(QObject* /*Sender*/)
 
 void TForm1::ToolButton5Click(QObject* /*Sender*/)
 {
-    if (IdIRC1.Connected() && !firstTabInView() && events::isChannel(activeWindowName()))
+    if (irc().Connected() && !firstTabInView() && events::isChannel(activeWindowName()))
         openModal(Form4);
 }
 
@@ -382,15 +356,15 @@ void TForm1::sendActionToActive(const std::string& text)
 {
     const std::string target = activeWindowName();
     // Without a connection the engine would send nothing; an echo would claim the action went out.
-    if (!IdIRC1.Connected()) {
+    if (!irc().Connected()) {
         showIn(target, commandWords().notConnected);
         return;
     }
-    IdIRC1.SendAction(std::string(events::partyOf(target)), text);
+    irc().SendAction(std::string(events::partyOf(target)), text);
     showIn(target, cat({kHead, timeStamp(),
                         "\x03 \x03"
                         "13",
-                        IdIRC1.Nick(), " ", text}));
+                        irc().Nick(), " ", text}));
 }
 
 void TForm1::A1Click(QObject* /*Sender*/)

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <sstream>
 #include <tuple>
 
 #include <QCoreApplication>
@@ -111,6 +112,9 @@ struct UsageWords
     std::string whois = "Укажите ник: /whois ник";
     std::string notice = "Укажите адресата и текст: /notice ник|#канал текст";
     std::string ctcp = "Укажите ник и команду: /ctcp ник КОМАНДА [параметры]";
+    std::string server = "Укажите сервер: /server хост [порт] [+ для TLS]";
+    std::string connect = "Укажите сеть: /connect сеть";
+    std::string noNetwork = "Нет такой сети: ";
 };
 const UsageWords& usage()
 {
@@ -249,7 +253,7 @@ void TForm1::sEdit1KeyDown(int& Key, Qt::KeyboardModifiers Shift)
         sEdit1->clear();
         const std::string active = activeWindowName();
         if (!active.empty())
-            m_registry.history(active).add(line);
+            sessionInView().registry().history(active).add(line);
         submitLine(line);
     }
 }
@@ -262,10 +266,10 @@ void TForm1::walkHistory(bool older)
     // One input line serves every window: a walk begun in another window ends when this one's begins.
     if (!text::sameNick(m_historyWindow, active, NickCaseMapping())) {
         if (!m_historyWindow.empty())
-            m_registry.history(m_historyWindow).endWalk();
+            sessionInView().registry().history(m_historyWindow).endWalk();
         m_historyWindow = active;
     }
-    InputHistory& history = m_registry.history(active);
+    InputHistory& history = sessionInView().registry().history(active);
     const std::optional<std::string> line = older ? history.older(text::fromQString(sEdit1->text())) : history.newer();
     if (line)
         sEdit1->setText(text::toQString(*line));
@@ -273,8 +277,9 @@ void TForm1::walkHistory(bool older)
 
 const std::vector<std::string>& TForm1::inputCommands()
 {
-    static const std::vector<std::string> words = {"away",   "ctcp", "join",  "me",   "msg",   "nick",
-                                                   "notice", "part", "query", "quit", "topic", "whois"};
+    static const std::vector<std::string> words = {"away",  "connect", "ctcp",   "disconnect", "join",
+                                                   "me",    "msg",     "nick",   "notice",     "part",
+                                                   "query", "quit",    "server", "topic",      "whois"};
     return words;
 }
 
@@ -282,7 +287,7 @@ CompletionSources TForm1::completionSources()
 {
     CompletionSources s;
     s.mapping = NickCaseMapping();
-    s.ownNick = IdIRC1.Nick();
+    s.ownNick = irc().Nick();
     const std::string active = activeWindowName();
     if (const NickList* list = userListAt(FindUserList(active)))
         for (const std::string& entry : list->entries())
@@ -290,9 +295,10 @@ CompletionSources TForm1::completionSources()
     if (!active.empty() && !events::isChannel(active) && !text::sameText(active, words().system))
         s.nicks.emplace_back(events::partyOf(active));
     s.speakers = m_speakers.of(active);
-    for (int i = 0; i < m_registry.Count(); ++i)
-        if (m_registry.kindAt(i) == WindowRegistry::Kind::View && events::isChannel(m_registry.nameAt(i)))
-            s.channels.push_back(m_registry.nameAt(i));
+    for (int i = 0; i < sessionInView().registry().Count(); ++i)
+        if (sessionInView().registry().kindAt(i) == WindowRegistry::Kind::View &&
+            events::isChannel(sessionInView().registry().nameAt(i)))
+            s.channels.push_back(sessionInView().registry().nameAt(i));
     s.commands = inputCommands();
     for (const std::string& line : m_aliases.Lines())
         if (const std::size_t tilde = line.find('~'); tilde != std::string::npos && tilde > 0)
@@ -347,7 +353,7 @@ bool TForm1::pasteLines(const std::string& window, std::vector<std::string> line
         if (!yes)
             return false;
     }
-    if (!IdIRC1.Connected()) {
+    if (!irc().Connected()) {
         sayInView(notConnected());
         return true;
     }
@@ -369,7 +375,8 @@ void TForm1::pasteTick()
     };
     while (!m_paste.empty()) {
         // A window closed or a link gone calls the rest of the paste off.
-        if (!IdIRC1.Connected() || m_registry.IndexOf(m_paste.front().first, WindowRegistry::Kind::View) < 0) {
+        if (!irc().Connected() ||
+            sessionInView().registry().IndexOf(m_paste.front().first, WindowRegistry::Kind::View) < 0) {
             m_paste.clear();
             return;
         }
@@ -404,26 +411,26 @@ void TForm1::echoOwn(const std::string& window, bool action, const std::string& 
     if (!connected)
         sayInView(notConnected());
     else if (action)
-        showIn(window, cat({kHead, timeStamp(), kActionHead, IdIRC1.Nick(), " ", text}));
+        showIn(window, cat({kHead, timeStamp(), kActionHead, irc().Nick(), " ", text}));
     else
-        showIn(window, cat({kHead, timeStamp(), kMessageHead, IdIRC1.Nick(), kMessageEnd, text}));
+        showIn(window, cat({kHead, timeStamp(), kMessageHead, irc().Nick(), kMessageEnd, text}));
 }
 
 std::size_t TForm1::messageRoom(const std::string& target, std::string_view command)
 {
     // Our own user and host as the server shows them to others, once it has relayed a line of ours; until then
     // the longest they may be.
-    std::string user = "~" + IdIRC1.Username;
+    std::string user = "~" + irc().Username;
     std::size_t hostBytes = MessageSplitter::kUnknownHostLength;
-    if (const TIdIRCUser* me = IdIRC1.MyUser()) {
+    if (const TIdIRCUser* me = irc().MyUser()) {
         const std::string& address = me->Address();
         if (const std::size_t at = address.find('@'); at != std::string::npos) {
             user = address.substr(0, at);
-            hostBytes = IdIRC1.WireLength(std::string_view(address).substr(at + 1));
+            hostBytes = irc().WireLength(std::string_view(address).substr(at + 1));
         }
     }
-    return MessageSplitter::room(IdIRC1.WireLength(IdIRC1.Nick()), IdIRC1.WireLength(user), hostBytes, command,
-                                 IdIRC1.WireLength(target));
+    return MessageSplitter::room(irc().WireLength(irc().Nick()), irc().WireLength(user), hostBytes, command,
+                                 irc().WireLength(target));
 }
 
 std::size_t TForm1::sayTo(const std::string& window, const std::string& party, const std::string& text, bool action)
@@ -433,17 +440,17 @@ std::size_t TForm1::sayTo(const std::string& window, const std::string& party, c
     if (action)
         room -= std::min(room, std::size_t{9});
     std::vector<std::string> pieces =
-        MessageSplitter::split(text, std::max<std::size_t>(room, 1), IdIRC1.WireEncoding());
+        MessageSplitter::split(text, std::max<std::size_t>(room, 1), irc().WireEncoding());
     // An empty text still goes as it always has (an action of nothing, a line of nothing but what the server
     // makes of it).
     if (pieces.empty())
         pieces.emplace_back();
     for (const std::string& piece : pieces) {
-        const bool connected = IdIRC1.Connected();
+        const bool connected = irc().Connected();
         if (action)
-            IdIRC1.SendAction(party, piece);
+            irc().SendAction(party, piece);
         else
-            IdIRC1.SendPrivmsg(party, piece);
+            irc().SendPrivmsg(party, piece);
         // What goes to the server is the typed text; what shows (and is logged) hides a password to the service.
         echoOwn(window, action, action ? piece : maskMessageText(party, piece), connected);
         if (!connected)
@@ -455,10 +462,10 @@ std::size_t TForm1::sayTo(const std::string& window, const std::string& party, c
 void TForm1::sendTyped(const std::string& line)
 {
     // The engine drops what it cannot send without a word; a typed command says so where it was typed.
-    if (!IdIRC1.Connected())
+    if (!irc().Connected())
         sayInView(notConnected());
     else
-        IdIRC1.SendRaw(line);
+        irc().SendRaw(line);
 }
 
 void TForm1::submitLine(const std::string& line)
@@ -534,13 +541,13 @@ bool TForm1::runInputCommand(const std::string& word, const std::string& args, b
             return true;
         }
         const std::string window = text::upper(channel);
-        if (m_registry.IndexOf(window, WindowRegistry::Kind::View) >= 0) {
+        if (sessionInView().registry().IndexOf(window, WindowRegistry::Kind::View) >= 0) {
             leaveWindow(window, reason, channel);
-        } else if (!IdIRC1.Connected()) {
+        } else if (!irc().Connected()) {
             sayInView(notConnected());
         } else {
-            IdIRC1.SendPart(channel, reason);
-            setLeaving(window, true);
+            irc().SendPart(channel, reason);
+            sessionInView().setLeaving(window, true);
         }
     } else if (word == "msg") {
         const std::size_t split = args.find(' ');
@@ -557,14 +564,14 @@ bool TForm1::runInputCommand(const std::string& word, const std::string& args, b
             say(usage().join);
             return true;
         }
-        if (!IdIRC1.Rules().isChannel(channel))
+        if (!irc().Rules().isChannel(channel))
             channel.insert(0, 1, '#');
-        if (!IdIRC1.Connected()) {
+        if (!irc().Connected()) {
             sayInView(notConnected());
             return true;
         }
         askedToJoin(channel);
-        IdIRC1.SendJoin(channel, key);
+        irc().SendJoin(channel, key);
     } else if (word == "query") {
         // "/query nick [text]": the private window comes into view, and the text, when there is one, goes there.
         const auto [nick, message] = firstWord(rest);
@@ -597,14 +604,55 @@ bool TForm1::runInputCommand(const std::string& word, const std::string& args, b
             channel = active;
         if (channel.empty())
             say(usage().topic);
-        else if (!IdIRC1.Connected())
+        else if (!irc().Connected())
             sayInView(notConnected());
         else if (topic.empty())
-            IdIRC1.SendRaw("TOPIC " + channel);
+            irc().SendRaw("TOPIC " + channel);
         else
-            IdIRC1.SendTopic(channel, topic);
+            irc().SendTopic(channel, topic);
     } else if (word == "quit") {
-        disconnectFromServer(rest);
+        // Leaves every network.
+        m_paste.clear();
+        m_pasteTimer.stop();
+        for (const auto& net : m_sessions)
+            net->disconnectFromServer(rest);
+    } else if (word == "disconnect") {
+        Session* net = rest.empty() ? &sessionInView() : sessionByName(rest);
+        if (!net)
+            say(usage().noNetwork + rest);
+        else if (net == &sessionInView())
+            disconnectFromServer();
+        else
+            net->disconnectFromServer();
+    } else if (word == "connect") {
+        Session* net = rest.empty() ? nullptr : sessionByName(rest);
+        if (rest.empty())
+            say(usage().connect);
+        else if (!net)
+            say(usage().noNetwork + rest);
+        else
+            net->connectNow();
+    } else if (word == "server") {
+        // "/server host [port] [+]": the network in view goes to that server ("+" or "+port" for TLS).
+        std::istringstream in(rest);
+        std::string host;
+        std::string port;
+        std::string tls;
+        in >> host >> port >> tls;
+        if (host.empty()) {
+            say(usage().server);
+            return true;
+        }
+        Session& net = sessionInView();
+        ConnectionSettings& c = net.connection();
+        c.host = host;
+        c.tls = tls == "+" || port == "+" || (!port.empty() && port.front() == '+');
+        const std::string digits = !port.empty() && port.front() == '+' ? port.substr(1) : port;
+        const auto number = text::toInt(digits);
+        c.port = number && *number > 0 && *number < 65536 ? static_cast<int>(*number) : (c.tls ? 6697 : 6667);
+        if (net.IdIRC1.Connected() || net.connecting())
+            net.disconnectFromServer();
+        net.connectNow();
     } else if (word == "whois") {
         if (rest.empty())
             say(usage().whois);
@@ -619,10 +667,10 @@ bool TForm1::runInputCommand(const std::string& word, const std::string& args, b
             say(usage().notice);
             return true;
         }
-        const bool connected = IdIRC1.Connected();
+        const bool connected = irc().Connected();
         for (const std::string& piece : MessageSplitter::split(
-                 message, std::max<std::size_t>(messageRoom(target, "NOTICE"), 1), IdIRC1.WireEncoding())) {
-            IdIRC1.SendNotice(target, piece);
+                 message, std::max<std::size_t>(messageRoom(target, "NOTICE"), 1), irc().WireEncoding())) {
+            irc().SendNotice(target, piece);
             if (connected)
                 sayInView(cat({kHead, timeStamp(), events::kPlain,
                                "\x03"
@@ -639,11 +687,11 @@ bool TForm1::runInputCommand(const std::string& word, const std::string& args, b
             say(usage().ctcp);
             return true;
         }
-        const bool connected = IdIRC1.Connected();
+        const bool connected = irc().Connected();
         if (params.empty())
-            IdIRC1.SendPrivmsg(target, "\x01" + text::upper(what) + "\x01");
+            irc().SendPrivmsg(target, "\x01" + text::upper(what) + "\x01");
         else
-            IdIRC1.SendCtcpQuery(target, what, params);
+            irc().SendCtcpQuery(target, what, params);
         if (!connected)
             sayInView(notConnected());
         else

@@ -1,7 +1,8 @@
-// The main window's window registry, the nick list box refresh and the nick list operations.
+// The main window's sessions and their tab pages, the nick list box refresh, and the first network's registry.
 #include "skin/SkinManager.h"
 #include "text/Cp1251.h"
 #include "text/QtText.h"
+#include "ui/dialogs/StoredValues.h"
 #include "ui/main/ChatLog.h"
 #include "ui/main/EventText.h"
 #include "ui/main/NickPrefix.h"
@@ -12,88 +13,263 @@
 #include <algorithm>
 
 #include <QCollator>
+#include <QDir>
 #include <QListWidget>
+#include <QPainter>
+#include <QPixmap>
 #include <QScrollBar>
+#include <QSettings>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace morva {
-namespace {
+Session* TForm1::sessionOfTab(const QWidget* tab) const
+{
+    for (const auto& s : m_sessions)
+        if (s->ownsTab(tab))
+            return s.get();
+    return nullptr;
+}
 
-constexpr int kWindowTextLimit = 64 * 1024 * 1024;
+Session* TForm1::sessionOfPage(int page) const
+{
+    return page < 0 ? nullptr : sessionOfTab(sPageControl1->widget(page));
+}
 
-} // namespace
+Session& TForm1::sessionInView() const
+{
+    Session* s = sPageControl1 ? sessionOfPage(sPageControl1->currentIndex()) : nullptr;
+    return s ? *s : session(0);
+}
+
+Session* TForm1::sessionById(const QString& id) const
+{
+    for (const auto& s : m_sessions)
+        if (s->id() == id)
+            return s.get();
+    return nullptr;
+}
+
+Session* TForm1::sessionByName(std::string_view name) const
+{
+    for (const auto& s : m_sessions)
+        if (text::sameText(s->name(), name))
+            return s.get();
+    return nullptr;
+}
+
+Session& TForm1::addSession(const NetworkConfig& network)
+{
+    auto session = std::make_unique<Session>(m_host, *this, *this);
+    session->serial = ++m_lastSerial;
+    m_sessions.push_back(std::move(session));
+    Session& added = *m_sessions.back();
+    const QSettings s(QStringLiteral("PelmarSoftware"), QStringLiteral("MORVA"));
+    added.setNetwork(network, false, readStoredBool(s, QStringLiteral("Logs"), false));
+    refreshAllTabs();
+    return added;
+}
+
+void TForm1::removeSession(Session& session)
+{
+    if (&session == m_sessions.front().get())
+        return;
+    session.disconnectFromServer();
+    std::vector<std::string> names;
+    for (const int view : session.windowViews())
+        names.push_back(session.registry().nameAt(view));
+    for (const std::string& name : names)
+        session.DeleteTabs(name);
+    session.close();
+    if (m_boxSession == &session) {
+        m_boxSession = nullptr;
+        m_boxOwner.clear();
+    }
+    const auto it =
+        std::find_if(m_sessions.begin(), m_sessions.end(), [&](const auto& p) { return p.get() == &session; });
+    // Not destroyed inside its own engine's event: the queue takes it.
+    std::shared_ptr<Session> gone(std::move(*it));
+    m_sessions.erase(it);
+    QTimer::singleShot(0, this, [gone] {});
+    refreshAllTabs();
+}
+
+void TForm1::addBouncerChild(Session& parent, const BouncerNetwork& network)
+{
+    for (const auto& s : m_sessions)
+        if (s->network().bouncerParent == parent.id() && s->network().bouncerNetId == network.id)
+            return;
+    NetworkConfig child = parent.network();
+    child.id = parent.id() + QLatin1Char('/') + QString::fromStdString(network.id);
+    child.name = network.name.empty() ? network.id : network.name;
+    child.bouncerParent = parent.id();
+    child.bouncerNetId = network.id;
+    child.autoJoin.clear();
+    child.connectAtStart = false;
+    Session& made = addSession(child);
+    ConnectionSettings c = parent.connection();
+    c.autoJoin.clear();
+    c.autoConnect = false;
+    made.connection() = c;
+    made.IdIRC1.Password = parent.IdIRC1.Password;
+    made.IdIRC1.BouncerNetId = network.id;
+    // Not from inside the parent's event: the connect waits in the event loop.
+    QTimer::singleShot(0, &made, [net = &made] { net->connectNow(); });
+}
+
+void TForm1::bouncerNetworks(Session& parent, const std::vector<BouncerNetwork>& networks)
+{
+    for (const BouncerNetwork& n : networks)
+        addBouncerChild(parent, n);
+    std::vector<QString> gone;
+    for (const auto& s : m_sessions)
+        if (s->network().bouncerParent == parent.id() &&
+            std::none_of(networks.begin(), networks.end(),
+                         [&](const BouncerNetwork& n) { return n.id == s->network().bouncerNetId; }))
+            gone.push_back(s->id());
+    for (const QString& id : gone)
+        QTimer::singleShot(0, this, [this, id] {
+            if (Session* s = sessionById(id))
+                removeSession(*s);
+        });
+}
+
+void TForm1::bouncerNetworkChanged(Session& parent, const BouncerNetwork& network, bool removed)
+{
+    if (!removed) {
+        addBouncerChild(parent, network);
+        return;
+    }
+    const QString id = parent.id() + QLatin1Char('/') + QString::fromStdString(network.id);
+    QTimer::singleShot(0, this, [this, id] {
+        if (Session* s = sessionById(id))
+            removeSession(*s);
+    });
+}
+
+QIcon TForm1::networkMark(const Session& session, bool server) const
+{
+    // Colours told apart at a glance on light and dark skins, by the network's place.
+    static const QColor palette[] = {QColor(0x2e, 0x86, 0xde), QColor(0xe6, 0x7e, 0x22), QColor(0x27, 0xae, 0x60),
+                                     QColor(0x8e, 0x44, 0xad), QColor(0xc0, 0x39, 0x2b), QColor(0x16, 0xa0, 0x85),
+                                     QColor(0xd4, 0xac, 0x0d), QColor(0x7f, 0x8c, 0x8d)};
+    int place = 0;
+    for (std::size_t i = 0; i < m_sessions.size(); ++i)
+        if (m_sessions[i].get() == &session)
+            place = static_cast<int>(i);
+    // The server window's square is filled, its channels' and private windows' are a frame of the same colour: the
+    // tabs read as a network and what belongs to it.
+    const QColor colour = palette[place % static_cast<int>(std::size(palette))];
+    QPixmap square(12, 12);
+    square.fill(server ? colour : Qt::transparent);
+    if (!server) {
+        QPainter p(&square);
+        p.setPen(QPen(colour, 2));
+        p.drawRect(QRectF(1, 1, 10, 10));
+    }
+    return QIcon(square);
+}
+
+void TForm1::refreshAllTabs()
+{
+    if (!sPageControl1)
+        return;
+    for (int page = 0; page < sPageControl1->count(); ++page)
+        refreshTab(sPageControl1->widget(page));
+    refreshTitle();
+}
+
+void TForm1::showPage(int page)
+{
+    if (page >= 0 && page < sPageControl1->count())
+        sPageControl1->setCurrentIndex(page);
+}
+
+void TForm1::stepPage(int step)
+{
+    const int n = sPageControl1->count();
+    if (n > 0)
+        sPageControl1->setCurrentIndex(((sPageControl1->currentIndex() + step) % n + n) % n);
+}
+
+QString TForm1::logFolder(const Session& session) const
+{
+    // One network keeps the folder of older versions; with several, each network has its own under it.
+    const QString logs = QDir(m_options.dataDir).filePath(QStringLiteral("Logs"));
+    if (m_sessions.size() < 2 || session.name().empty())
+        return logs;
+    QString folder = ChatLog::safeFileName(session.name());
+    folder.chop(4); // the file name's ".log"
+    return QDir(logs).filePath(folder);
+}
+
+int TForm1::viewOfPage(int page) const
+{
+    const Session* s = sessionOfPage(page);
+    return s ? s->viewOfTab(sPageControl1->widget(page)) : -1;
+}
+
+QWidget* TForm1::tabParent()
+{
+    return sPageControl1;
+}
+
+void TForm1::addTab(Session& session, QWidget* tab, const QString& caption)
+{
+    // A network's pages stand together, in the order of the networks: a new one goes after the last of its own
+    // (or of the networks before it).
+    int at = 0;
+    for (const auto& s : m_sessions) {
+        for (int page = 0; page < sPageControl1->count(); ++page)
+            if (s->ownsTab(sPageControl1->widget(page)) && sPageControl1->widget(page) != tab)
+                at = std::max(at, page + 1);
+        if (s.get() == &session)
+            break;
+    }
+    sPageControl1->insertTab(at, tab, caption);
+}
+
+QWidget* TForm1::tabInView() const
+{
+    return sPageControl1 ? sPageControl1->currentWidget() : nullptr;
+}
+
+void TForm1::bringIntoView(QWidget* tab)
+{
+    sPageControl1->setCurrentWidget(tab);
+    sPageControl1Change(sPageControl1);
+}
+
+void TForm1::forgetTab(QWidget* tab)
+{
+    m_activity.forget(tab);
+    refreshTitle();
+}
+
+void TForm1::refreshNickBox()
+{
+    sPageControl1Change(sPageControl1);
+}
 
 int TForm1::FindMemo(const std::string& name)
 {
-    if (!m_registryOpen)
-        return -1;
-    const int found = m_registry.IndexOf(name, WindowRegistry::Kind::View);
-    if (found >= 0)
-        return found;
-
-    auto* tab = new QWidget(sPageControl1);
-    auto* layout = new QVBoxLayout(tab);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* view = new TIRCMemo(tab);
-    view->Clear();
-    view->setFont(m_font.font);
-    view->setReadOnly(true);
-    // Room for a day of a busy channel: the view's own default (16 MiB) holds about 160,000 lines of chat, and
-    // Cyrillic takes two bytes a letter since the text became UTF-8. A line costs about 170 bytes held, so this
-    // limit stays within about 110 MiB at its fullest.
-    view->setMaxLength(kWindowTextLimit);
-    // A window that appears because a line arrived must not take the typing away from the input line.
-    view->setFocusPolicy(Qt::ClickFocus);
-    typeIntoInput(view);
-    // Logging may be turned on while the window is open (the settings dialog).
-    view->setLineObserver([this, name](std::string_view line) {
-        if (m_log)
-            m_log->write(name, line);
-    });
-    layout->addWidget(view);
-    // The page is registered before it is added: adding the first page makes it current, and the refresh that
-    // follows looks the new window up.
-    const int at = m_registry.Add(name, view, tab);
-    sPageControl1->addTab(tab, text::toQString(events::partyOf(name)));
-    refreshTab(tab);
-    return at;
+    return session(0).FindMemo(name);
 }
 
 int TForm1::FindUserList(const std::string& name) const
 {
-    if (!m_registryOpen)
-        return -1;
-    return m_registry.IndexOf(name + std::string(WindowRegistry::kListSuffix), WindowRegistry::Kind::List);
+    return session(0).FindUserList(name);
 }
 
 bool TForm1::DeleteTabs(const std::string& name)
 {
-    if (!m_registryOpen)
-        return false;
-    const int i = m_registry.IndexOf(name, WindowRegistry::Kind::View);
-    if (i < 0)
-        return false;
-    // No other work runs in here (a handler of an incoming line may close a window, and must not let the lines
-    // behind it run first). The window leaves the registry whole, then its widgets go, found by identity.
-    const QPointer<TIRCMemo> view = m_registry.viewAt(i);
-    const QPointer<QWidget> tab = m_registry.tabAt(i + 1);
-    const WindowRegistry::Kind order[] = {WindowRegistry::Kind::View, WindowRegistry::Kind::Tab,
-                                          WindowRegistry::Kind::List};
-    for (const WindowRegistry::Kind kind : order)
-        if (i < m_registry.Count() && m_registry.kindAt(i) == kind)
-            m_registry.RemoveAt(i);
+    return session(0).DeleteTabs(name);
+}
 
-    m_activity.forget(tab.data());
-    refreshTitle();
-    delete view.data();
-    if (m_log)
-        m_log->close(name);
-    // What the window showed went with it: a window opened again shows a playback of it, and the keys of
-    // windows long closed do not pile up.
-    m_seenTagged.erase(text::upper(name));
-    delete tab.data();
-    return true;
+ChatLog* TForm1::chatLog() const
+{
+    return session(0).chatLog();
 }
 
 std::string TForm1::activeWindowName() const
@@ -104,8 +280,9 @@ std::string TForm1::activeWindowName() const
 std::string TForm1::windowNameOfPage(int page) const
 {
     // The registry's name, not the caption: the caption of a private window may read like the system window's.
-    const int view = viewOfPage(page);
-    return view >= 0 ? m_registry.nameAt(view) : std::string();
+    const Session* s = sessionOfPage(page);
+    const int view = s ? s->viewOfTab(sPageControl1->widget(page)) : -1;
+    return view >= 0 ? s->registry().nameAt(view) : std::string();
 }
 
 bool TForm1::systemWindowInView() const
@@ -119,7 +296,8 @@ void TForm1::sPageControl1Change(QObject* /*Sender*/)
     // at: the selected member, whatever its prefix has become, and the place in the box (held by its top entry
     // while that is unchanged, else by the scroll position). A tab change starts at the top with nothing selected.
     const std::string owner = sPageControl1->currentIndex() < 0 ? std::string() : activeWindowName();
-    const bool refresh = !owner.empty() && owner == m_boxOwner;
+    Session& net = sessionInView();
+    const bool refresh = !owner.empty() && owner == m_boxOwner && &net == m_boxSession;
     std::string selected;
     QString top;
     int scroll = 0;
@@ -135,7 +313,7 @@ void TForm1::sPageControl1Change(QObject* /*Sender*/)
     m_boxOwner.clear();
     if (owner.empty())
         return;
-    const NickList* list = userListAt(FindUserList(owner));
+    const NickList* list = net.userListAt(net.FindUserList(owner));
     if (!list)
         return;
     // By rank first (the server's highest prefix on top, members without one last), then by name: the prefix
@@ -171,6 +349,7 @@ void TForm1::sPageControl1Change(QObject* /*Sender*/)
             sListBox1->item(i)->setForeground(NickColours::colour(GetClearNick(text::fromQString(items[i])), base));
     }
     m_boxOwner = owner;
+    m_boxSession = &net;
     if (!refresh) {
         sListBox1->scrollToTop();
         return;
@@ -212,22 +391,17 @@ void TForm1::startTimer1()
 
 int TForm1::FindNickEntry(const std::string& nick, const std::string& channel) const
 {
-    const NickList* list = userListAt(FindUserList(text::upper(channel)));
-    return list ? list->IndexOfNick(nick) : -1;
+    return session(0).FindNickEntry(nick, channel);
 }
 
 void TForm1::AddNick(const std::string& channel, const std::string& entry)
 {
-    if (NickList* list = userListAt(FindUserList(text::upper(channel))))
-        list->Add(entry);
+    session(0).AddNick(channel, entry);
 }
 
 void TForm1::DelNick(const std::string& channel, const std::string& nick)
 {
-    NickList* list = userListAt(FindUserList(text::upper(channel)));
-    if (!list)
-        return;
-    list->Delete(list->IndexOfNick(GetClearNick(nick)));
+    session(0).DelNick(channel, nick);
 }
 
 } // namespace morva

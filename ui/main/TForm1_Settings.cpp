@@ -2,6 +2,8 @@
 #include "popup/TMSNPopUp.h"
 #include "skin/SkinManager.h"
 #include "text/QtText.h"
+#include "ui/dialogs/NetworkStore.h"
+#include "ui/dialogs/NetworksDialog.h"
 #include "ui/dialogs/StoredValues.h"
 #include "ui/dialogs/TForm3.h"
 #include "ui/dialogs/TForm5.h"
@@ -10,6 +12,7 @@
 #include "ui/main/DisplaySync.h"
 #include "ui/main/TForm1.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QCloseEvent>
@@ -47,7 +50,8 @@ std::string readText(const QSettings& s, const char* key, const char* def)
 
 void TForm1::FormCreate()
 {
-    m_registry.Clear();
+    for (const auto& net : m_sessions)
+        net->clearWindows();
     m_registryOpen = true;
     m_popup = std::make_unique<TMSNPopUp>();
     // A popup's address is the name of the window it speaks of: a click shows that window, and no browser opens.
@@ -78,51 +82,102 @@ void TForm1::ParseAliasList()
     m_aliases.ParseAliasList();
 }
 
-void TForm1::readConnection(const QSettings& s)
-{
-    m_connection.host = readStoredHost(s);
-    m_connection.port = readStoredInt(s, QStringLiteral("Port"), 6667);
-    m_connection.nick = readText(s, "Nick", "NewUser");
-    m_connection.realName = readText(s, "RName", "MORVA USER");
-    m_connection.ident = readText(s, "Id", "morva");
-    m_connection.autoJoin = readText(s, "AJoin", "#Dawnhall");
-    m_connection.autoConnect = readStoredBool(s, QStringLiteral("AutoConnect"), false);
-    m_connection.logs = readStoredBool(s, QStringLiteral("Logs"), false);
-    m_connection.reconnect = readStoredBool(s, QStringLiteral("Reconnect"), true);
-    m_connection.saslAccount = readText(s, "SaslAccount", "");
-    const QString saslStored = readStoredString(s, QStringLiteral("SaslPass"), QString());
-    m_connection.saslPassword = saslStored.isEmpty() ? std::string() : decodeStoredPassword(saslStored);
-    m_connection.saslRequired = readStoredBool(s, QStringLiteral("SaslRequire"), false);
-    m_connection.tls = readStoredBool(s, QStringLiteral("TLS"), false);
-    m_connection.tlsCert = readStoredString(s, QStringLiteral("TlsCert"), QString());
-    m_connection.encoding = readStoredEncoding(s);
-}
-
-void TForm1::readLinkSettings(const QSettings& s)
-{
-    IdIRC1.Password.clear();
-    if (!readText(s, "Id", "morva").empty())
-        IdIRC1.Password = decodeStoredPassword(readStoredString(s, QStringLiteral("ps"), QString()));
-
-    // Lines shown from now on are also written to the log folder.
-    if (!readStoredBool(s, QStringLiteral("Logs"), false))
-        m_log.reset();
-    else if (!m_log)
-        m_log = std::make_unique<ChatLog>(QDir(m_options.dataDir).filePath(QStringLiteral("Logs")));
-}
-
 void TForm1::reloadConnectionSettings()
 {
-    const QSettings s(organization(), application());
-    readConnection(s);
-    readLinkSettings(s);
+    QSettings s(organization(), application());
+    // "Настройки" edits the first network.
+    takeFlatKeysIntoFirstNetwork(s);
+    session(0).readConnection(s);
+    session(0).readLinkSettings(s);
+    loadNetworkConfigs();
+}
+
+void TForm1::loadNetworkConfigs()
+{
+    QSettings s(organization(), application());
+    const std::vector<NetworkConfig> networks = loadNetworks(s);
+    const bool logs = readStoredBool(s, QStringLiteral("Logs"), false);
+    // Networks no longer in the list go (the first session always stays: it takes the first network).
+    for (std::size_t i = m_sessions.size(); i-- > 1;) {
+        const NetworkConfig& own = m_sessions[i]->network();
+        // A bouncer's network stays while its parent does.
+        const QString& id = own.bouncerParent.isEmpty() ? own.id : own.bouncerParent;
+        const bool kept =
+            std::any_of(networks.begin(), networks.end(), [&](const NetworkConfig& n) { return n.id == id; });
+        if (!kept)
+            removeSession(*m_sessions[i]);
+    }
+    for (std::size_t i = 0; i < networks.size(); ++i) {
+        if (i == 0) {
+            // The first network's connect settings are the single connection's keys, which the store writes for it.
+            session(0).setNetwork(networks[0], true, logs);
+            continue;
+        }
+        if (Session* known = sessionById(networks[i].id))
+            known->setNetwork(networks[i], false, logs);
+        else
+            addSession(networks[i]);
+    }
+    // The first network's log folder depends on whether there are others.
+    session(0).setNetwork(session(0).network(), true, logs);
+    refreshAllTabs();
+}
+
+bool TForm1::openIrcUrl(const std::string& link)
+{
+    const std::optional<text::IrcUrl> url = text::parseIrcUrl(link);
+    if (!url || m_closed)
+        return false;
+    QSettings s(organization(), application());
+    std::vector<NetworkConfig> networks = loadNetworks(s);
+    Session* net = nullptr;
+    if (NetworkConfig* known = findNetworkFor(networks, url->host, url->portGiven ? url->port : 0))
+        net = sessionById(known->id);
+    if (!net) {
+        // A server of no network: a new network with the first one's identity, kept in the list.
+        NetworkConfig made = networkFromUrl(*url, networks.empty() ? NetworkConfig{} : networks.front());
+        made.id = newNetworkId(networks);
+        made.autoJoin.clear();
+        networks.push_back(made);
+        saveNetworks(s, networks);
+        loadNetworkConfigs();
+        net = sessionById(made.id);
+    }
+    if (!net)
+        return false;
+    for (const auto& [channel, key] : url->channels)
+        net->joinNowOrLater(channel, key);
+    if (!net->IdIRC1.Connected() && !net->connecting())
+        net->connectNow();
+    return true;
+}
+
+void TForm1::showNetworks()
+{
+    if (m_closed)
+        return;
+    if (!m_networksDialog) {
+        m_networksDialog = new NetworksDialog(this);
+        m_networksDialog->connectRequested = [this](const QString& id) {
+            if (Session* net = sessionById(id))
+                QTimer::singleShot(0, net, [net] { net->connectNow(); });
+        };
+        m_networksDialog->changed = [this] {
+            // The first network's keys were written too: its connect settings follow them.
+            QSettings s(organization(), application());
+            session(0).readConnection(s);
+            session(0).readLinkSettings(s);
+            loadNetworkConfigs();
+        };
+    }
+    m_networksDialog->exec();
 }
 
 void TForm1::LoadParam()
 {
     const QSettings s(organization(), application());
 
-    readConnection(s);
+    session(0).readConnection(s);
     m_skins.setSkinName(readStoredString(s, QStringLiteral("Skin"), SkinManager::kBuiltInName));
     m_skins.setExtendedBorders(readStoredBool(s, QStringLiteral("sk"), true));
 
@@ -134,7 +189,8 @@ void TForm1::LoadParam()
     const int height = readStoredInt(s, QStringLiteral("psh"), static_cast<int>(std::lround(desk.height() / 1.2)));
     applyGeometry(left, top, width, height);
 
-    readLinkSettings(s);
+    session(0).readLinkSettings(s);
+    loadNetworkConfigs();
 
     const std::string fontText = readText(s, "font", "");
     if (!fontText.empty())
@@ -193,8 +249,23 @@ void TForm1::FormShow()
         m_firstPaintDone = true;
     // "AutoConnect": the connect command, from the event loop right after the window is up, so that a slow or
     // refused connect never holds up the first paint.
-    if (m_connection.autoConnect)
+    if (session(0).connection().autoConnect)
         QTimer::singleShot(0, this, [this] { ToolButton1Click(); });
+    // The other networks the profile connects at start, each after the one before.
+    for (std::size_t i = 1; i < m_sessions.size(); ++i)
+        if (m_sessions[i]->connection().autoConnect)
+            QTimer::singleShot(0, m_sessions[i].get(), [net = m_sessions[i].get()] { net->connectNow(); });
+    // Links on the command line: each one's network connects and its channel comes into view.
+    for (const QString& a : m_options.arguments)
+        if (a.startsWith(QLatin1String("irc://"), Qt::CaseInsensitive) ||
+            a.startsWith(QLatin1String("ircs://"), Qt::CaseInsensitive))
+            QTimer::singleShot(0, this, [this, url = a.toStdString()] { openIrcUrl(url); });
+    if (m_options.offerNetworksAtFirstStart) {
+        const QSettings s(organization(), application());
+        if (!s.contains(QStringLiteral("Networks/Order")) && !s.contains(QStringLiteral("Server")) &&
+            !s.contains(QStringLiteral("Host")))
+            QTimer::singleShot(0, this, [this] { showNetworks(); });
+    }
     if (!m_options.arguments.isEmpty() && m_options.arguments.front().toUpper() == QLatin1String("/COOL"))
         showMessage(QStringLiteral("ЫЫ:)\r\nВы нашли эту пасхалкутеперь вы самый кульный юзер MORVA-а"));
 }
@@ -258,12 +329,14 @@ void TForm1::FormClose()
     m_closed = true;
     if (m_firstPaintWait)
         m_firstPaintWait->quit();
-    // From here on no engine event reaches the window, also while the connection is being closed below.
-    unwireEngineEvents();
+    // From here on no engine event reaches the window, also while the connections are being closed below.
+    for (const auto& net : m_sessions)
+        net->unwireEngineEvents();
     Timer1.stop();
 
     SaveParam();
-    m_registry.Clear();
+    for (const auto& net : m_sessions)
+        net->clearWindows();
     m_registryOpen = false;
     m_popup.reset();
     m_desktop.reset();
@@ -276,13 +349,9 @@ void TForm1::FormClose()
     }
     m_ignore.Masks().clear();
     m_aliases.Lines().clear();
-    // The server hears that we leave (everyone in our channels reads why), with a short wait for the QUIT to get
-    // there; a connect still waiting is called off.
-    m_reconnectTimer.stop();
-    if (m_connecting)
-        IdIRC1.CloseConnection();
-    else if (IdIRC1.Connected())
-        IdIRC1.Quit("MORVA", quitWaitMs);
+    // Every server hears that we leave (everyone in our channels reads why).
+    for (const auto& net : m_sessions)
+        net->close();
 }
 
 void TForm1::saveLines(const QString& fileName, const std::vector<std::string>& lines)

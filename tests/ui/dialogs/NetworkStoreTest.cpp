@@ -112,6 +112,55 @@ TEST_F(NetworkStoreTest, ABuiltInServerProfileBecomesTheHomeNetwork)
     EXPECT_FALSE(n.reconnect);
 }
 
+// "Настройки" edits the first network: what it writes is taken into that network, which keeps its name, its other
+// servers while the first is the same, its alternative nick and commands; the other networks stay as they were.
+TEST_F(NetworkStoreTest, TheSettingsDialogEditsTheFirstNetwork)
+{
+    std::vector<NetworkConfig> networks(2);
+    networks[0].name = "Home";
+    networks[0].servers = {{"irc.home.test", 6667, false}, {"irc2.home.test", 6667, false}};
+    networks[0].altNick = "alt";
+    networks[0].commands = {"/mode me +i"};
+    networks[1].name = "Other";
+    networks[1].servers = {{"irc.other.test", 6667, false}};
+    {
+        QSettings s = store();
+        saveNetworks(s, networks);
+    }
+    writeWithTForm3([](TForm3& f) {
+        f.sComboBox1->setEditText(QStringLiteral("irc.home.test"));
+        f.sEdit1->setText(QStringLiteral("6697"));
+        f.sCheckBox4->setChecked(true);
+        f.sEdit5->setText(QStringLiteral("#new"));
+    });
+    {
+        QSettings s = store();
+        takeFlatKeysIntoFirstNetwork(s);
+    }
+    std::vector<NetworkConfig> kept = load();
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[0].name, "Home");
+    EXPECT_EQ(kept[0].servers,
+              (std::vector<ServerAddress>{{"irc.home.test", 6697, true}, {"irc2.home.test", 6667, false}}));
+    EXPECT_EQ(kept[0].autoJoin, (std::vector<AutoJoinChannel>{{"#new", ""}}));
+    EXPECT_EQ(kept[0].altNick, "alt");
+    EXPECT_EQ(kept[0].commands, std::vector<std::string>{"/mode me +i"});
+    EXPECT_EQ(kept[1].name, "Other");
+    EXPECT_EQ(kept[1].servers, networks[1].servers);
+
+    // Another server typed there replaces the first network's servers.
+    writeWithTForm3([](TForm3& f) { f.sComboBox1->setEditText(QStringLiteral("irc.elsewhere.test")); });
+    {
+        QSettings s = store();
+        takeFlatKeysIntoFirstNetwork(s);
+    }
+    kept = load();
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[0].name, "Home");
+    ASSERT_EQ(kept[0].servers.size(), 1u);
+    EXPECT_EQ(kept[0].servers[0].host, "irc.elsewhere.test");
+}
+
 // A typed host makes a network named after it, with that one server; its encoding is what the dialog chose.
 TEST_F(NetworkStoreTest, ATypedHostProfileBecomesANetworkOfItsOwn)
 {

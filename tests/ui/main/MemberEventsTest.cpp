@@ -436,14 +436,14 @@ TEST_F(MemberEvents, MissingRecordsChangeNothing)
 {
     joinWithNames("#a", "me bob");
     TIdIRC* irc = &form->IdIRC1;
-    form->IdIRC1Names(irc, nullptr, nullptr);
-    form->IdIRC1Names(irc, &irc->Users(), nullptr);
-    form->IdIRC1ChannelMode(irc, nullptr, nullptr, "#a", "+o bob");
-    form->IdIRC1Kick(irc, nullptr, nullptr, nullptr);
-    form->IdIRC1Kicked(irc, nullptr, nullptr);
-    form->IdIRC1NickChange(irc, nullptr, "x");
+    form->session(0).IdIRC1Names(irc, nullptr, nullptr);
+    form->session(0).IdIRC1Names(irc, &irc->Users(), nullptr);
+    form->session(0).IdIRC1ChannelMode(irc, nullptr, nullptr, "#a", "+o bob");
+    form->session(0).IdIRC1Kick(irc, nullptr, nullptr, nullptr);
+    form->session(0).IdIRC1Kicked(irc, nullptr, nullptr);
+    form->session(0).IdIRC1NickChange(irc, nullptr, "x");
     bool suppress = false;
-    form->IdIRC1Raw(irc, nullptr, "PRIVMSG", "#a :from nobody", suppress);
+    form->session(0).IdIRC1Raw(irc, nullptr, "PRIVMSG", "#a :from nobody", suppress);
     EXPECT_FALSE(suppress);
     EXPECT_EQ(entries("#A"), (Strings{"me", "bob"}));
     EXPECT_EQ(tabs(), (Strings{"Система", "#A"}));

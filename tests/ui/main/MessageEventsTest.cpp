@@ -426,7 +426,7 @@ TEST_F(MessageEvents, LinkNotesCarryTheTimeOfNow)
     irc.OnRaw = [&](TIdIRC* s, TIdIRCUser* u, const std::string& command, const std::string& content, bool& suppress) {
         raw(s, u, command, content, suppress);
         if (command == "PRIVMSG")
-            form->IdIRC1Note(&irc, TIdIRCNote::LinkLost, "gone");
+            form->session(0).IdIRC1Note(&irc, TIdIRCNote::LinkLost, "gone");
     };
     for (int i = 0; i < 2; ++i)
         in("@time=2025-03-04T05:06:07.000Z :bob!b@h PRIVMSG me :last words");
@@ -478,8 +478,11 @@ TEST_F(MessageEvents, LostLinkSaysWhyInRussian)
     for (int waited = 0; waited < 3000 && !said(); waited += 20)
         QTest::qWait(20);
     ASSERT_TRUE(said()) << dump(kSystem);
+    // With reconnecting off, the window then says that no reconnect follows.
     const Strings lines = shown(kSystem);
-    EXPECT_NE(std::find(lines.begin(), lines.end(), lost + "Сервер закрыл соединение"), lines.end()) << dump(kSystem);
+    ASSERT_GE(lines.size(), 2u) << dump(kSystem);
+    EXPECT_EQ(lines[lines.size() - 2], lost + "Сервер закрыл соединение") << dump(kSystem);
+    EXPECT_EQ(lines.back().rfind("<ts> Переподключения не будет: ", 0), 0u) << dump(kSystem);
 }
 
 // The login's credentials never reach the screen (nor so the log); the server's refusal of CAP itself is no

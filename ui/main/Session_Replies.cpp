@@ -5,10 +5,12 @@
 #include "text/TextUtil.h"
 #include "text/Unicode.h"
 #include "ui/dialogs/TForm9.h"
+#include "ui/main/ChannelSettingsLink.h"
 #include "ui/main/EventText.h"
 #include "ui/main/NickPrefix.h"
 #include "ui/main/RawLine.h"
-#include "ui/main/TForm1.h"
+#include "ui/main/Session.h"
+#include "ui/main/SessionHost.h"
 
 #include <charconv>
 #include <optional>
@@ -194,7 +196,7 @@ const ServerWords& serverWords()
 } // namespace
 
 // :server 004 <me> <server> <version> <user modes> <channel modes> [<modes with a parameter>]
-void TForm1::rawServerInfo(const RawLine& l)
+void Session::rawServerInfo(const RawLine& l)
 {
     const ReplyParams p = replyParams(l.content);
     const ServerWords& w = serverWords();
@@ -210,7 +212,7 @@ void TForm1::rawServerInfo(const RawLine& l)
 }
 
 // :server 005 <me> <token>... :are supported by this server. The tokens, not the closing words.
-void TForm1::rawSupported(const RawLine& l)
+void Session::rawSupported(const RawLine& l)
 {
     const ReplyParams p = replyParams(l.content);
     if (p.middle.empty())
@@ -220,7 +222,7 @@ void TForm1::rawSupported(const RawLine& l)
 
 // :server 375 <me> :- <server> Message of the day -, 372 (a line of it), 376 (its end), 422 (there is none), and the
 // user counts: 251 :There are <n> users..., 255 :I have <n> clients..., 265/266 [<n> <max>] :Current users...
-void TForm1::rawServerNews(const RawLine& l)
+void Session::rawServerNews(const RawLine& l)
 {
     const ReplyParams p = replyParams(l.content);
     const std::string text = p.trailing.empty() ? joined(p.middle) : std::string(p.trailing);
@@ -228,7 +230,7 @@ void TForm1::rawServerNews(const RawLine& l)
 }
 
 // :server 252 <me> <n> :operator(s) online, 253 (unknown connections), 254 (channels formed): the number leads.
-void TForm1::rawServerCount(const RawLine& l)
+void Session::rawServerCount(const RawLine& l)
 {
     const ReplyParams p = replyParams(l.content);
     std::string text = joined(p.middle);
@@ -238,13 +240,13 @@ void TForm1::rawServerCount(const RawLine& l)
 }
 
 // :server 001 <me> :Welcome to the network <me>!<ident>@<host>, and 002, 003, 006 to 008 alike
-void TForm1::rawWelcome(const RawLine& l)
+void Session::rawWelcome(const RawLine& l)
 {
     showIn(events::words().system, cat({kHead, timeStamp(), kReply, afterOrAll(l.content, ':')}));
 }
 
 // :server 311 <me> <nick> <ident> <host> * :<real name>
-void TForm1::rawWhoisUser(const RawLine& l)
+void Session::rawWhoisUser(const RawLine& l)
 {
     const std::string window = whereTheUserLooks();
     const std::string_view nick = replyWord(l.content, 2);
@@ -254,7 +256,7 @@ void TForm1::rawWhoisUser(const RawLine& l)
 }
 
 // :server 312 <me> <nick> <server> :<server info>
-void TForm1::rawWhoisServer(const RawLine& l)
+void Session::rawWhoisServer(const RawLine& l)
 {
     const std::string_view nick = replyWord(l.content, 2);
     showIn(whereTheUserLooks(),
@@ -263,7 +265,7 @@ void TForm1::rawWhoisServer(const RawLine& l)
 
 // :server 317 <me> <nick> <seconds> [<signon>] :seconds idle, signon time. The idle time in words, the sign-on
 // time as a date; a value that is no number is shown as it came.
-void TForm1::rawWhoisIdle(const RawLine& l)
+void Session::rawWhoisIdle(const RawLine& l)
 {
     const ReplyParams p = replyParams(l.content);
     const auto at = [&](std::size_t i) { return i < p.middle.size() ? p.middle[i] : std::string_view(); };
@@ -276,13 +278,13 @@ void TForm1::rawWhoisIdle(const RawLine& l)
 }
 
 // :server 313 <me> <nick> :is an IRC operator
-void TForm1::rawWhoisOperator(const RawLine& l)
+void Session::rawWhoisOperator(const RawLine& l)
 {
     showAboutUser(l, whoisWords().operatorLine, {});
 }
 
 // :server 314 <me> <nick> <ident> <host> * :<real name>, a user who was here under that nick
-void TForm1::rawWhowasUser(const RawLine& l)
+void Session::rawWhowasUser(const RawLine& l)
 {
     const ReplyParams p = replyParams(l.content);
     const auto at = [&](std::size_t i) { return i < p.middle.size() ? p.middle[i] : std::string_view(); };
@@ -292,7 +294,7 @@ void TForm1::rawWhowasUser(const RawLine& l)
 }
 
 // :server 318 <me> <nick> :End of WHOIS list
-void TForm1::rawWhoisEnd(const RawLine& l)
+void Session::rawWhoisEnd(const RawLine& l)
 {
     const ReplyParams p = replyParams(l.content);
     showIn(whereTheUserLooks(),
@@ -300,7 +302,7 @@ void TForm1::rawWhoisEnd(const RawLine& l)
 }
 
 // :server 330 <me> <nick> <account> :is logged in as
-void TForm1::rawWhoisAccount(const RawLine& l)
+void Session::rawWhoisAccount(const RawLine& l)
 {
     const ReplyParams p = replyParams(l.content);
     showAboutUser(l, whoisWords().account, p.middle.size() > 1 ? p.middle[1] : std::string_view());
@@ -308,7 +310,7 @@ void TForm1::rawWhoisAccount(const RawLine& l)
 
 // :server 338 <me> <nick> [<user@host>] <ip> :actually using host (the servers differ in what comes before the
 // text): every word after the nick.
-void TForm1::rawWhoisActually(const RawLine& l)
+void Session::rawWhoisActually(const RawLine& l)
 {
     ReplyParams p = replyParams(l.content);
     if (!p.middle.empty())
@@ -317,14 +319,14 @@ void TForm1::rawWhoisActually(const RawLine& l)
 }
 
 // :server 671 <me> <nick> :is using a secure connection
-void TForm1::rawWhoisSecure(const RawLine& l)
+void Session::rawWhoisSecure(const RawLine& l)
 {
     showAboutUser(l, whoisWords().secure, {});
 }
 
 // :server 276 <me> <nick> :has client certificate fingerprint <fingerprint>. The fingerprint is the text's last
 // word.
-void TForm1::rawWhoisCertificate(const RawLine& l)
+void Session::rawWhoisCertificate(const RawLine& l)
 {
     const std::string_view text = replyParams(l.content).trailing;
     const std::size_t blank = text.rfind(' ');
@@ -332,25 +334,25 @@ void TForm1::rawWhoisCertificate(const RawLine& l)
 }
 
 // :server 301 <me> <nick> :<away message>, the answer to a message or a whois for a user who is away
-void TForm1::rawAway(const RawLine& l)
+void Session::rawAway(const RawLine& l)
 {
     showAboutUser(l, whoisWords().away, replyParams(l.content).trailing);
 }
 
 // :server 305 <me> :You are no longer marked as being away
-void TForm1::rawUnaway(const RawLine& /*l*/)
+void Session::rawUnaway(const RawLine& /*l*/)
 {
     showIn(whereTheUserLooks(), cat({kHead, timeStamp(), kReply, whoisWords().back}));
 }
 
 // :server 306 <me> :You have been marked as being away
-void TForm1::rawNowAway(const RawLine& /*l*/)
+void Session::rawNowAway(const RawLine& /*l*/)
 {
     showIn(whereTheUserLooks(), cat({kHead, timeStamp(), kReply, whoisWords().gone}));
 }
 
 // :server 341 <me> <nick> <channel>: our invitation went out
-void TForm1::rawInviting(const RawLine& l)
+void Session::rawInviting(const RawLine& l)
 {
     const ReplyParams p = replyParams(l.content);
     const auto at = [&](std::size_t i) { return i < p.middle.size() ? p.middle[i] : std::string_view(); };
@@ -361,7 +363,7 @@ void TForm1::rawInviting(const RawLine& l)
 
 // :nick!ident@host INVITE <me> :<channel>, shown where the user looks; and, where the server tells of the
 // invitations of others, :nick!ident@host INVITE <other> <channel> in the channel's window when it is open.
-void TForm1::rawInvite(const RawLine& l)
+void Session::rawInvite(const RawLine& l)
 {
     std::string_view rest = text::trim(l.content);
     const std::string_view target = rest.substr(0, rest.find(' '));
@@ -386,13 +388,13 @@ void TForm1::rawInvite(const RawLine& l)
 }
 
 // :server 331 <me> <channel> :No topic is set. The settings dialog waiting for the topic takes it as empty.
-void TForm1::rawNoTopic(const RawLine& l)
+void Session::rawNoTopic(const RawLine& l)
 {
     const ReplyParams p = replyParams(l.content);
     if (p.middle.empty())
         return;
     const std::string channel = text::upper(p.middle[0]);
-    if (channelSettingsShowing() && m_channelSettings->topicLoaded(channel, std::string()))
+    if (channelSettingsShowing() && m_host.channelSettings()->topicLoaded(channel, std::string()))
         return;
     showIn(channel, cat({kHead, timeStamp(),
                          "\x03 \x03"
@@ -402,7 +404,7 @@ void TForm1::rawNoTopic(const RawLine& l)
 
 // :server 333 <me> <channel> <setter> <time>, after the topic reply: who set the topic and when. Dropped when the
 // settings dialog took that topic.
-void TForm1::rawTopicSetBy(const RawLine& l)
+void Session::rawTopicSetBy(const RawLine& l)
 {
     const ReplyParams p = replyParams(l.content);
     const auto at = [&](std::size_t i) { return i < p.middle.size() ? p.middle[i] : std::string_view(); };
@@ -423,13 +425,13 @@ void TForm1::rawTopicSetBy(const RawLine& l)
                 whoisWords().topicBy, nickOf(at(1)), seconds ? " " : "", seconds ? dateOf(*seconds) : "", "\x03"}));
 }
 
-std::string TForm1::whereTheUserLooks() const
+std::string Session::whereTheUserLooks() const
 {
-    std::string window = activeWindowName();
+    std::string window = windowInView();
     return window.empty() ? events::words().system : window;
 }
 
-void TForm1::showAboutUser(const RawLine& l, std::string_view words, std::string_view value)
+void Session::showAboutUser(const RawLine& l, std::string_view words, std::string_view value)
 {
     const ReplyParams p = replyParams(l.content);
     showIn(whereTheUserLooks(),
@@ -437,7 +439,7 @@ void TForm1::showAboutUser(const RawLine& l, std::string_view words, std::string
 }
 
 // :server 319 <me> <nick> :<channels, each with its status prefix>
-void TForm1::rawWhoisChannels(const RawLine& l)
+void Session::rawWhoisChannels(const RawLine& l)
 {
     const std::string_view nick = replyWord(l.content, 2);
     showIn(whereTheUserLooks(),
@@ -445,8 +447,9 @@ void TForm1::rawWhoisChannels(const RawLine& l)
 }
 
 // :server 321 <me> Channel :Users  Name. A new list starts: the old rows go, the window comes up.
-void TForm1::rawListStart(const RawLine& /*l*/)
+void Session::rawListStart(const RawLine& /*l*/)
 {
+    TForm9* Form9 = m_host.channelList();
     if (!Form9)
         return;
     Form9->clearRows();
@@ -454,9 +457,9 @@ void TForm1::rawListStart(const RawLine& /*l*/)
 }
 
 // :server 322 <me> <channel> <users> :<topic>. Rows are added whether the list is visible or not.
-void TForm1::rawListItem(const RawLine& l)
+void Session::rawListItem(const RawLine& l)
 {
-    if (Form9)
+    if (TForm9* Form9 = m_host.channelList())
         Form9->AddNewQ(std::string(replyWord(l.content, 2)), std::string(replyWord(l.content, 3)),
                        std::string(afterOrAll(l.content, ':')));
 }
@@ -464,7 +467,7 @@ void TForm1::rawListItem(const RawLine& l)
 // :server 324 <me> <channel> +<modes> [<params>]. Only the settings dialog's own query is answered here; the mode
 // event shows the reply in the channel's window otherwise. The letters are the word after the channel: what
 // follows are the parameters of the modes that take one (a key, a limit), whose characters are no modes.
-void TForm1::rawChannelModes(const RawLine& l)
+void Session::rawChannelModes(const RawLine& l)
 {
     m_modesTakenFor.clear();
     if (!channelSettingsShowing())
@@ -476,21 +479,21 @@ void TForm1::rawChannelModes(const RawLine& l)
         modes.remove_prefix(1);
     if (!modes.empty() && modes.front() == '+')
         modes.remove_prefix(1);
-    if (m_channelSettings->modesLoaded(channel, std::string(modes)))
+    if (m_host.channelSettings()->modesLoaded(channel, std::string(modes)))
         m_modesTakenFor = channel;
 }
 
 // :server 367 <me> <channel> <mask> [<setter> <time>]
-void TForm1::rawBan(const RawLine& l)
+void Session::rawBan(const RawLine& l)
 {
     if (!channelSettingsShowing())
         return;
     const std::string_view content = text::trim(l.content);
-    m_channelSettings->banLoaded(std::string(text::word(content, 2)), std::string(text::word(content, 3)));
+    m_host.channelSettings()->banLoaded(std::string(text::word(content, 2)), std::string(text::word(content, 3)));
 }
 
 // :server 256 <me> <server> :Administrative info, and 257, 258: everything after our own nick.
-void TForm1::rawAdmin(const RawLine& l)
+void Session::rawAdmin(const RawLine& l)
 {
     showIn(events::words().system, cat({kHead, timeStamp(), kReply, afterOrAll(l.content, ' ')}));
 }

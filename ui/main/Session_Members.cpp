@@ -1,4 +1,4 @@
-// The main window's handlers of member events: names replies, nick changes, channel modes and kicks.
+// A session's handlers of member events: names replies, nick changes, channel modes and kicks.
 #include "engine/TIdIRCChannel.h"
 #include "engine/TIdIRCUser.h"
 #include "engine/TIdIRCUsers.h"
@@ -7,7 +7,8 @@
 #include "ui/main/EventText.h"
 #include "ui/main/NickList.h"
 #include "ui/main/NickPrefix.h"
-#include "ui/main/TForm1.h"
+#include "ui/main/Session.h"
+#include "ui/main/SessionHost.h"
 #include "view/AppendLine.h"
 
 #include <algorithm>
@@ -24,27 +25,8 @@ using events::kHead;
 using events::kPlain;
 using events::words;
 
-void TForm1::wireEngineEvents()
-{
-    IdIRC1.OnRaw = [this](auto&&... a) { IdIRC1Raw(a...); };
-    IdIRC1.OnConnect = [this](TIdIRC*) {
-        m_autoJoinDue = true;
-        awaitFirstPaint();
-    };
-    IdIRC1.OnNames = [this](auto&&... a) { IdIRC1Names(a...); };
-    IdIRC1.OnNickChange = [this](auto&&... a) { IdIRC1NickChange(a...); };
-    IdIRC1.OnNickChanged = [this](auto&&... a) { IdIRC1NickChanged(a...); };
-    IdIRC1.OnChannelMode = [this](auto&&... a) { IdIRC1ChannelMode(a...); };
-    IdIRC1.OnKick = [this](auto&&... a) { IdIRC1Kick(a...); };
-    IdIRC1.OnKicked = [this](auto&&... a) { IdIRC1Kicked(a...); };
-    IdIRC1.OnSend = [this](auto&&... a) { IdIRC1Send(a...); };
-    IdIRC1.OnSystem = [this](auto&&... a) { IdIRC1System(a...); };
-    IdIRC1.OnNote = [this](auto&&... a) { IdIRC1Note(a...); };
-    IdIRC1.OnTlsRefused = [this](auto&&... a) { IdIRC1TlsRefused(a...); };
-}
-
 // :server 366 <me> <channel> :End of NAMES list: the channel's nick list rebuilt from the channel's members
-void TForm1::IdIRC1Names(TIdIRC* /*Sender*/, TIdIRCUsers* AUsers, TIdIRCChannel* AChannel)
+void Session::IdIRC1Names(TIdIRC* /*Sender*/, TIdIRCUsers* AUsers, TIdIRCChannel* AChannel)
 {
     events::guarded([&] {
         if (!AUsers || !AChannel)
@@ -74,8 +56,8 @@ void TForm1::IdIRC1Names(TIdIRC* /*Sender*/, TIdIRCUsers* AUsers, TIdIRCChannel*
     });
 }
 
-void TForm1::renameNickForms(int list, int view, const std::string& oldNick, const std::string& newNick,
-                             std::string_view line)
+void Session::renameNickForms(int list, int view, const std::string& oldNick, const std::string& newNick,
+                              std::string_view line)
 {
     NickList* nicks = userListAt(list);
     if (!nicks)
@@ -94,7 +76,7 @@ void TForm1::renameNickForms(int list, int view, const std::string& oldNick, con
 }
 
 // :old!ident@host NICK :<new>, someone else
-void TForm1::IdIRC1NickChange(TIdIRC* /*Sender*/, TIdIRCUser* AUser, const std::string& ANewNick)
+void Session::IdIRC1NickChange(TIdIRC* /*Sender*/, TIdIRCUser* AUser, const std::string& ANewNick)
 {
     events::guarded([&] {
         if (!AUser)
@@ -107,9 +89,7 @@ void TForm1::IdIRC1NickChange(TIdIRC* /*Sender*/, TIdIRCUser* AUser, const std::
         // The window names are compared as the registry keeps them: the system window never matches a nick.
         const std::string oldWindow = events::queryWindow(old);
         const std::string renamed = events::queryWindow(text::upper(ANewNick));
-        const int tabs = sPageControl1->count();
-        for (int page = 0; page < tabs && page < sPageControl1->count(); ++page) {
-            const int view = viewOfPage(page);
+        for (const int view : windowViews()) {
             if (view < 0)
                 continue;
             const std::string name = m_registry.nameAt(view);
@@ -126,20 +106,19 @@ void TForm1::IdIRC1NickChange(TIdIRC* /*Sender*/, TIdIRCUser* AUser, const std::
                 m_registry.setNameAt(view, renamed);
                 m_registry.setNameAt(view + 1, renamed + std::string(WindowRegistry::kTabsSuffix));
                 m_registry.setNameAt(view + 2, renamed + std::string(WindowRegistry::kListSuffix));
-                sPageControl1->setTabText(page, text::toQString(events::partyOf(renamed)));
-                refreshTab(tabAt(view + 1));
+                m_host.refreshTab(tabAt(view + 1));
                 AppendLine(memoAt(view), line);
             }
             if (isChannel(name)) {
                 renameNickForms(view + 2, view, old, ANewNick, line);
-                sPageControl1Change(sPageControl1);
+                m_host.refreshNickBox();
             }
         }
     });
 }
 
 // :old!ident@host NICK :<new>, ourselves; the engine's nick is the new one already
-void TForm1::IdIRC1NickChanged(TIdIRC* /*Sender*/, const std::string& AOldNick)
+void Session::IdIRC1NickChanged(TIdIRC* /*Sender*/, const std::string& AOldNick)
 {
     events::guarded([&] {
         const std::string now = IdIRC1.Nick();
@@ -147,21 +126,19 @@ void TForm1::IdIRC1NickChanged(TIdIRC* /*Sender*/, const std::string& AOldNick)
                                       "\x03"
                                       "2",
                                       AOldNick, words().nowKnownAs, now, "\x03"});
-        const int tabs = sPageControl1->count();
-        for (int page = 0; page < tabs && page < sPageControl1->count(); ++page) {
-            const int view = viewOfPage(page);
+        for (const int view : windowViews()) {
             if (view < 0 || !isChannel(m_registry.nameAt(view)))
                 continue;
             renameNickForms(view + 2, view, AOldNick, now, line);
-            sPageControl1Change(sPageControl1);
+            m_host.refreshNickBox();
         }
     });
 }
 
 // :nick!ident@host MODE <channel> <modes> [<params>...], and the answer to our query:
 // :server 324 <me> <channel> <modes> [<params>...]
-void TForm1::IdIRC1ChannelMode(TIdIRC* /*Sender*/, TIdIRCUser* AUser, TIdIRCChannel* AChannel,
-                               const std::string& /*AChanName*/, const std::string& AModes)
+void Session::IdIRC1ChannelMode(TIdIRC* /*Sender*/, TIdIRCUser* AUser, TIdIRCChannel* AChannel,
+                                const std::string& /*AChanName*/, const std::string& AModes)
 {
     events::guarded([&] {
         if (!AChannel)
@@ -179,7 +156,7 @@ void TForm1::IdIRC1ChannelMode(TIdIRC* /*Sender*/, TIdIRCUser* AUser, TIdIRCChan
         if (space == std::string::npos) {
             if (AModes.size() >= 2 && !taken)
                 showIn(upper, modesLine);
-            startTimer1();
+            m_host.refreshNickBoxSoon();
             return;
         }
 
@@ -233,20 +210,18 @@ void TForm1::IdIRC1ChannelMode(TIdIRC* /*Sender*/, TIdIRCUser* AUser, TIdIRCChan
             // The answer to a mode query names no setter; with a key or a limit it is still the channel's modes.
             showIn(upper, modesLine);
         }
-        startTimer1();
+        m_host.refreshNickBoxSoon();
     });
 }
 
 // :kicker!ident@host KICK <channel> <victim> :<comment>, someone else kicked
-void TForm1::IdIRC1Kick(TIdIRC* /*Sender*/, TIdIRCUser* AUser, TIdIRCUser* AVictim, TIdIRCChannel* AChannel)
+void Session::IdIRC1Kick(TIdIRC* /*Sender*/, TIdIRCUser* AUser, TIdIRCUser* AVictim, TIdIRCChannel* AChannel)
 {
     events::guarded([&] {
         if (!AUser || !AVictim || !AChannel)
             return;
         const std::string upper = text::upper(AChannel->Name());
-        const int tabs = sPageControl1->count();
-        for (int page = 0; page < tabs && page < sPageControl1->count(); ++page) {
-            const int view = viewOfPage(page);
+        for (const int view : windowViews()) {
             if (view < 0 || !text::sameText(m_registry.nameAt(view), upper))
                 continue;
             DelNick(upper, AVictim->Nick());
@@ -256,14 +231,14 @@ void TForm1::IdIRC1Kick(TIdIRC* /*Sender*/, TIdIRCUser* AUser, TIdIRCUser* AVict
                                           AUser->Nick(), words().kicked, AVictim->Nick(), " [", AVictim->Address(),
                                           "] ", words().because, AVictim->Reason()}));
             noteActivity(view, TabActivity::Level::Event);
-            startTimer1();
+            m_host.refreshNickBoxSoon();
         }
     });
 }
 
 // :kicker!ident@host KICK <channel> <me> :<comment>. The channel's window stays, with its history and where the
 // user was reading it, says who kicked and why, and lists no one; a join of the channel goes on in it.
-void TForm1::IdIRC1Kicked(TIdIRC* /*Sender*/, TIdIRCUser* AUser, TIdIRCChannel* AChannel)
+void Session::IdIRC1Kicked(TIdIRC* /*Sender*/, TIdIRCUser* AUser, TIdIRCChannel* AChannel)
 {
     events::guarded([&] {
         if (!AUser || !AChannel)
@@ -282,7 +257,7 @@ void TForm1::IdIRC1Kicked(TIdIRC* /*Sender*/, TIdIRCUser* AUser, TIdIRCChannel* 
         showIn(upper, line, TabActivity::Level::Mention);
         if (NickList* list = userListAt(FindUserList(upper)))
             list->Clear();
-        sPageControl1Change(sPageControl1);
+        m_host.refreshNickBox();
     });
 }
 

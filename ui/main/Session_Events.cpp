@@ -1,4 +1,4 @@
-// The main window's view of every incoming line (messages, notices, joins, parts, quits, topics), popups, the
+// A session's view of every incoming line (messages, notices, joins, parts, quits, topics), popups, the
 // echo of sent lines and the automatic join after registration.
 #include "engine/TIdIRCUser.h"
 #include "popup/TMSNPopUp.h"
@@ -7,12 +7,15 @@
 #include "text/QtText.h"
 #include "text/TextUtil.h"
 #include "ui/dialogs/TForm5.h"
+#include "ui/main/ChannelSettingsLink.h"
 #include "ui/main/DesktopNotifier.h"
 #include "ui/main/EventText.h"
+#include "ui/main/Mentions.h"
 #include "ui/main/NickList.h"
 #include "ui/main/RawLine.h"
 #include "ui/main/SecretMask.h"
-#include "ui/main/TForm1.h"
+#include "ui/main/Session.h"
+#include "ui/main/SessionHost.h"
 #include "util/WildMatch.h"
 #include "view/AppendLine.h"
 #include "view/FormatParser.h"
@@ -98,9 +101,7 @@ using events::kHead;
 using events::kPlain;
 using events::words;
 
-namespace {} // namespace
-
-const std::string& TForm1::timeStamp()
+const std::string& Session::timeStamp()
 {
     // A line that carries the time it was said (a bouncer's playback, a server with server-time) shows that time,
     // with the date when it was not today.
@@ -113,7 +114,7 @@ const std::string& TForm1::timeStamp()
     return localTimeStamp();
 }
 
-const std::string& TForm1::localTimeStamp()
+const std::string& Session::localTimeStamp()
 {
     // The local time costs a look at the time zone file each time it is asked for; the seconds of the system
     // clock do not, so the text is made again only when they change.
@@ -126,12 +127,12 @@ const std::string& TForm1::localTimeStamp()
     return m_stamp;
 }
 
-void TForm1::showIn(const std::string& window, std::string_view line)
+void Session::showIn(const std::string& window, std::string_view line)
 {
     showIn(window, line, TabActivity::Level::None);
 }
 
-bool TForm1::showIn(const std::string& window, std::string_view line, TabActivity::Level level, const LineMarks* marks)
+bool Session::showIn(const std::string& window, std::string_view line, TabActivity::Level level, const LineMarks* marks)
 {
     // A line whose window name came out empty (a sender without a nick, a reply without its separators) would
     // open a tab without a caption; it is dropped instead.
@@ -157,115 +158,36 @@ bool TForm1::showIn(const std::string& window, std::string_view line, TabActivit
     return true;
 }
 
-void TForm1::showSaid(const std::string& window, std::string_view head, std::string_view nick, std::string_view tail,
-                      std::string_view text, const std::string& popupTitle, const std::string& popupWindow)
+void Session::showSaid(const std::string& window, std::string_view head, std::string_view nick, std::string_view tail,
+                       std::string_view text, const std::string& popupTitle, const std::string& popupWindow)
 {
     const bool privateWindow = !isChannel(window);
     // Our own lines coming back (a bouncer's playback of what we said) never speak to us.
-    const bool mention = !text::sameText(nick, IdIRC1.Nick()) && m_mentions.mentions(text, IdIRC1.Nick());
+    const bool mention = !text::sameText(nick, IdIRC1.Nick()) && m_host.mentions().mentions(text, IdIRC1.Nick());
     LineMarks marks;
     marks.highlight = mention;
     marks.nickFrom = static_cast<std::uint32_t>(strippedLength(head));
     marks.nickTo = marks.nickFrom + static_cast<std::uint32_t>(nick.size());
-    const bool inView = text::sameText(activeWindowName(), window);
+    const bool inView = text::sameText(windowInView(), window);
     const auto level = privateWindow || mention ? TabActivity::Level::Mention : TabActivity::Level::Message;
     if (!showIn(window, cat({head, nick, tail, text}), level, &marks))
         return;
-    if (m_popupRule.wanted(appActive(), inView, privateWindow, mention))
+    if (m_host.popupRule().wanted(m_host.appActive(), inView, privateWindow, mention))
         ShowPopUp(popupTitle, cat({nick, ": ", text}), popupWindow, privateWindow || mention);
 }
 
-bool TForm1::appActive() const
-{
-    if (applicationActive)
-        return applicationActive();
-    return window()->isActiveWindow() && !window()->isMinimized();
-}
-
-void TForm1::noteActivity(int view, TabActivity::Level level)
-{
-    if (level == TabActivity::Level::None || view < 0)
-        return;
-    QWidget* tab = tabAt(view + 1);
-    if (!tab || tab == sPageControl1->currentWidget())
-        return;
-    // A tab out of view that a flood fills changes only with its first line and with each mention.
-    if (!m_activity.note(tab, level))
-        return;
-    refreshTab(tab);
-    refreshTitle();
-}
-
-void TForm1::refreshTab(QWidget* tab)
-{
-    const int page = sPageControl1->indexOf(tab);
-    const int t = m_registry.IndexOfObject(tab);
-    if (page < 0 || t < 1)
-        return;
-    QString caption = text::toQString(events::partyOf(m_registry.nameAt(t - 1)));
-    if (const int n = m_activity.count(tab); n > 0)
-        caption += QStringLiteral(" (%1)").arg(n);
-    if (sPageControl1->tabText(page) != caption)
-        sPageControl1->setTabText(page, caption);
-    // Colours that read on the skin's window, light or dark. The tab in view and a tab under the mouse take the
-    // skin's own colours from its style sheet; the others are drawn in the colour set here (the skin's muted text
-    // while nothing is unread).
-    const bool dark = m_skins.skin().window.lightness() < 128;
-    QColor colour = m_skins.skin().mutedText;
-    switch (m_activity.level(tab)) {
-    case TabActivity::Level::None: break;
-    case TabActivity::Level::Event: colour = dark ? QColor(0x9a, 0xa8, 0xb8) : QColor(0x6a, 0x7f, 0x96); break;
-    case TabActivity::Level::Message: colour = dark ? QColor(0x6c, 0xb4, 0xff) : QColor(0x00, 0x5a, 0xc8); break;
-    case TabActivity::Level::Mention: colour = dark ? QColor(0xff, 0x7a, 0x5c) : QColor(0xc8, 0x28, 0x10); break;
-    }
-    // Setting a colour repaints the tab bar even when it is the same; a flooded tab out of view would repaint it
-    // for every line.
-    if (sPageControl1->tabBar()->tabTextColor(page) != colour)
-        sPageControl1->tabBar()->setTabTextColor(page, colour);
-}
-
-void TForm1::refreshTitle()
-{
-    const int n = m_activity.total();
-    const QString title = n > 0 ? QStringLiteral("MORVA (%1)").arg(n) : QStringLiteral("MORVA");
-    if (windowTitle() != title)
-        setWindowTitle(title);
-}
-
-void TForm1::tabShown(int page)
-{
-    QWidget* tab = sPageControl1->widget(page);
-    if (m_tabInView && m_tabInView != tab) {
-        // What the user has seen of the window left ends here; the marker shows it on return.
-        if (TIRCMemo* view = memoAt(m_registry.IndexOfObject(m_tabInView.data()) - 1))
-            view->markRead();
-    }
-    m_tabInView = tab;
-    if (!tab)
-        return;
-    m_activity.seen(tab);
-    refreshTab(tab);
-    refreshTitle();
-}
-
-void TForm1::openSearch()
-{
-    if (TIRCMemo* view = memoAt(viewOfPage(sPageControl1->currentIndex())))
-        view->openSearch();
-}
-
-void TForm1::showOwnNote(const std::string& window, std::string_view line)
+void Session::showOwnNote(const std::string& window, std::string_view line)
 {
     AppendLine(memoAt(FindMemo(window)), line);
 }
 
-bool TForm1::leaving(std::string_view channel) const
+bool Session::leaving(std::string_view channel) const
 {
     return std::any_of(m_leaving.begin(), m_leaving.end(),
                        [&](const std::string& c) { return text::sameText(c, channel); });
 }
 
-void TForm1::setLeaving(const std::string& channel, bool on)
+void Session::setLeaving(const std::string& channel, bool on)
 {
     m_leaving.erase(std::remove_if(m_leaving.begin(), m_leaving.end(),
                                    [&](const std::string& c) { return text::sameText(c, channel); }),
@@ -274,7 +196,7 @@ void TForm1::setLeaving(const std::string& channel, bool on)
         m_leaving.push_back(channel);
 }
 
-void TForm1::leaveWindow(const std::string& window, const std::string& reason, const std::string& typed)
+void Session::leaveWindow(const std::string& window, const std::string& reason, const std::string& typed)
 {
     if (window.empty() || text::sameText(window, words().system))
         return;
@@ -286,81 +208,16 @@ void TForm1::leaveWindow(const std::string& window, const std::string& reason, c
     DeleteTabs(window);
 }
 
-void TForm1::ShowPopUp(const std::string& title, const std::string& text, const std::string& window, bool toUser)
+bool Session::channelSettingsShowing() const
 {
-    if (!m_popup)
-        return;
-    // A full stack refuses another popup: in a flood of lines out of view the text need not even be made.
-    const bool own = m_notifyMode != NotifyMode::Desktop && !m_popup->StackFull();
-    const bool desktop = m_notifyMode != NotifyMode::Popup && toUser;
-    if (!own && !desktop)
-        return;
-    // Both ways show plain text: the codes would show as boxes there.
-    const auto plain = [this](const std::string& coded) {
-        parseFormatCodes(coded, m_popupText, m_popupRuns);
-        return m_popupText;
-    };
-    const std::string plainTitle = plain(title);
-    const std::string plainText = plain(text);
-    const std::string& about = window.empty() ? title : window;
-    if (own)
-        showOwnPopUp(plainTitle, plainText, about);
-    if (desktop)
-        showOnDesktop(plainTitle, plainText, about);
+    const ChannelSettingsLink* link = m_host.channelSettings();
+    return link && link->isShowing();
 }
 
-void TForm1::showOwnPopUp(const std::string& title, const std::string& text, const std::string& window)
+void Session::IdIRC1Raw(TIdIRC* /*Sender*/, TIdIRCUser* AUser, const std::string& ACommand, const std::string& AContent,
+                        bool& /*Suppress*/)
 {
-    if (!m_popup)
-        return;
-    // The popup's address is the window it speaks of; its click handler (FormCreate) shows that window.
-    m_popup->URL = window;
-    m_popup->ShowPopUp(title, text);
-}
-
-void TForm1::showOnDesktop(const std::string& title, const std::string& text, const std::string& window)
-{
-    if (!m_desktop) {
-        m_desktop = DesktopNotifier::create();
-        m_desktop->OnActivated = [this](DesktopNotifier*, const std::string& w) { showWindowFromPopup(w); };
-        // Only "desktop" leaves the note without a popup; "both" has shown it already.
-        m_desktop->OnUnavailable = [this](DesktopNotifier*, const DesktopNote& note) {
-            if (!m_closed && m_notifyMode == NotifyMode::Desktop)
-                showOwnPopUp(note.title, note.text, note.window);
-        };
-    }
-    // Keyed by the window's own name, so that "#Chan" and "#chan" replace one note.
-    const int view = m_registry.IndexOf(window, WindowRegistry::Kind::View);
-    m_desktop->show(DesktopNote{view >= 0 ? m_registry.nameAt(view) : window, title, text});
-}
-
-void TForm1::showWindowFromPopup(const std::string& window)
-{
-    if (m_closed)
-        return;
-    if (const int view = m_registry.IndexOf(window, WindowRegistry::Kind::View); view >= 0) {
-        if (QWidget* tab = tabAt(view + 1)) {
-            sPageControl1->setCurrentWidget(tab);
-            sPageControl1Change(sPageControl1);
-        }
-    }
-    QWidget* top = this->window();
-    if (top->isMinimized())
-        top->setWindowState(top->windowState() & ~Qt::WindowMinimized);
-    top->show();
-    top->raise();
-    top->activateWindow();
-}
-
-bool TForm1::channelSettingsShowing() const
-{
-    return m_channelSettings && m_channelSettings->isShowing();
-}
-
-void TForm1::IdIRC1Raw(TIdIRC* /*Sender*/, TIdIRCUser* AUser, const std::string& ACommand, const std::string& AContent,
-                       bool& /*Suppress*/)
-{
-    using Branch = void (TForm1::*)(const RawLine&);
+    using Branch = void (Session::*)(const RawLine&);
     struct Row
     {
         std::string_view command;
@@ -370,57 +227,57 @@ void TForm1::IdIRC1Raw(TIdIRC* /*Sender*/, TIdIRCUser* AUser, const std::string&
     // whois) is left to the engine alone.
     // clang-format off
     static constexpr Row kRows[] = {
-        {"PRIVMSG", &TForm1::rawPrivmsg},    // :nick!ident@host PRIVMSG <target> :<text>
-        {"NOTICE",  &TForm1::rawNotice},     // :nick!ident@host NOTICE <target> :<text>  (or :server NOTICE ...)
-        {"332",     &TForm1::rawTopicReply}, // :server 332 <me> <channel> :<topic>
-        {"JOIN",    &TForm1::rawJoin},       // :nick!ident@host JOIN :<channel>
-        {"PART",    &TForm1::rawPart},       // :nick!ident@host PART <channel> [:<reason>]
-        {"QUIT",    &TForm1::rawQuit},       // :nick!ident@host QUIT :<reason>
-        {"TOPIC",   &TForm1::rawTopic},      // :nick!ident@host TOPIC <channel> :<topic>
-        {"001",     &TForm1::rawWelcome},    // :server 001 <me> :Welcome to the network ...
-        {"002",     &TForm1::rawWelcome},    // :server 002 <me> :Your host is ...
-        {"003",     &TForm1::rawWelcome},    // :server 003 <me> :This server was created ...
-        {"004",     &TForm1::rawServerInfo}, // :server 004 <me> <server> <version> <user modes> <channel modes>
-        {"005",     &TForm1::rawSupported},  // :server 005 <me> <token>... :are supported by this server
-        {"006",     &TForm1::rawWelcome},
-        {"007",     &TForm1::rawWelcome},
-        {"008",     &TForm1::rawWelcome},
-        {"311",     &TForm1::rawWhoisUser},  // :server 311 <me> <nick> <ident> <host> * :<real name>
-        {"312",     &TForm1::rawWhoisServer},// :server 312 <me> <nick> <server> :<server info>
-        {"317",     &TForm1::rawWhoisIdle},  // :server 317 <me> <nick> <seconds> <signon> :seconds idle, signon time
-        {"319",     &TForm1::rawWhoisChannels}, // :server 319 <me> <nick> :<channels>
-        {"313",     &TForm1::rawWhoisOperator},  // :server 313 <me> <nick> :is an IRC operator
-        {"314",     &TForm1::rawWhowasUser},     // :server 314 <me> <nick> <ident> <host> * :<real name>
-        {"318",     &TForm1::rawWhoisEnd},       // :server 318 <me> <nick> :End of WHOIS list
-        {"330",     &TForm1::rawWhoisAccount},   // :server 330 <me> <nick> <account> :is logged in as
-        {"338",     &TForm1::rawWhoisActually},  // :server 338 <me> <nick> [<user@host>] <ip> :actually using host
-        {"671",     &TForm1::rawWhoisSecure},    // :server 671 <me> <nick> :is using a secure connection
-        {"276",     &TForm1::rawWhoisCertificate}, // :server 276 <me> <nick> :has client certificate fingerprint <fp>
-        {"301",     &TForm1::rawAway},           // :server 301 <me> <nick> :<away message>
-        {"305",     &TForm1::rawUnaway},         // :server 305 <me> :You are no longer marked as being away
-        {"306",     &TForm1::rawNowAway},        // :server 306 <me> :You have been marked as being away
-        {"341",     &TForm1::rawInviting},       // :server 341 <me> <nick> <channel>
-        {"INVITE",  &TForm1::rawInvite},         // :nick!ident@host INVITE <me> :<channel>
-        {"331",     &TForm1::rawNoTopic},        // :server 331 <me> <channel> :No topic is set
-        {"333",     &TForm1::rawTopicSetBy},     // :server 333 <me> <channel> <setter> <time>
-        {"321",     &TForm1::rawListStart},  // :server 321 <me> Channel :Users  Name
-        {"322",     &TForm1::rawListItem},   // :server 322 <me> <channel> <users> :<topic>
-        {"324",     &TForm1::rawChannelModes}, // :server 324 <me> <channel> +<modes> [<params>]
-        {"367",     &TForm1::rawBan},        // :server 367 <me> <channel> <mask> [<setter> <time>]
-        {"375",     &TForm1::rawServerNews}, // :server 375 <me> :- <server> Message of the day -
-        {"372",     &TForm1::rawServerNews}, // :server 372 <me> :- <a line of the message>
-        {"376",     &TForm1::rawServerNews}, // :server 376 <me> :End of MOTD command
-        {"422",     &TForm1::rawServerNews}, // :server 422 <me> :MOTD File is missing
-        {"251",     &TForm1::rawServerNews}, // :server 251 <me> :There are <n> users and <n> services on <n> servers
-        {"252",     &TForm1::rawServerCount},// :server 252 <me> <n> :operator(s) online
-        {"253",     &TForm1::rawServerCount},// :server 253 <me> <n> :unknown connection(s)
-        {"254",     &TForm1::rawServerCount},// :server 254 <me> <n> :channels formed
-        {"255",     &TForm1::rawServerNews}, // :server 255 <me> :I have <n> clients and <n> servers
-        {"265",     &TForm1::rawServerNews}, // :server 265 <me> [<n> <max>] :Current local users <n>, max <max>
-        {"266",     &TForm1::rawServerNews}, // :server 266 <me> [<n> <max>] :Current global users <n>, max <max>
-        {"256",     &TForm1::rawAdmin},      // :server 256 <me> <server> :Administrative info
-        {"257",     &TForm1::rawAdmin},      // :server 257 <me> :<location>
-        {"258",     &TForm1::rawAdmin},      // :server 258 <me> :<location, more>
+        {"PRIVMSG", &Session::rawPrivmsg},    // :nick!ident@host PRIVMSG <target> :<text>
+        {"NOTICE",  &Session::rawNotice},     // :nick!ident@host NOTICE <target> :<text>  (or :server NOTICE ...)
+        {"332",     &Session::rawTopicReply}, // :server 332 <me> <channel> :<topic>
+        {"JOIN",    &Session::rawJoin},       // :nick!ident@host JOIN :<channel>
+        {"PART",    &Session::rawPart},       // :nick!ident@host PART <channel> [:<reason>]
+        {"QUIT",    &Session::rawQuit},       // :nick!ident@host QUIT :<reason>
+        {"TOPIC",   &Session::rawTopic},      // :nick!ident@host TOPIC <channel> :<topic>
+        {"001",     &Session::rawWelcome},    // :server 001 <me> :Welcome to the network ...
+        {"002",     &Session::rawWelcome},    // :server 002 <me> :Your host is ...
+        {"003",     &Session::rawWelcome},    // :server 003 <me> :This server was created ...
+        {"004",     &Session::rawServerInfo}, // :server 004 <me> <server> <version> <user modes> <channel modes>
+        {"005",     &Session::rawSupported},  // :server 005 <me> <token>... :are supported by this server
+        {"006",     &Session::rawWelcome},
+        {"007",     &Session::rawWelcome},
+        {"008",     &Session::rawWelcome},
+        {"311",     &Session::rawWhoisUser},  // :server 311 <me> <nick> <ident> <host> * :<real name>
+        {"312",     &Session::rawWhoisServer},// :server 312 <me> <nick> <server> :<server info>
+        {"317",     &Session::rawWhoisIdle},  // :server 317 <me> <nick> <seconds> <signon> :seconds idle, signon time
+        {"319",     &Session::rawWhoisChannels}, // :server 319 <me> <nick> :<channels>
+        {"313",     &Session::rawWhoisOperator},  // :server 313 <me> <nick> :is an IRC operator
+        {"314",     &Session::rawWhowasUser},     // :server 314 <me> <nick> <ident> <host> * :<real name>
+        {"318",     &Session::rawWhoisEnd},       // :server 318 <me> <nick> :End of WHOIS list
+        {"330",     &Session::rawWhoisAccount},   // :server 330 <me> <nick> <account> :is logged in as
+        {"338",     &Session::rawWhoisActually},  // :server 338 <me> <nick> [<user@host>] <ip> :actually using host
+        {"671",     &Session::rawWhoisSecure},    // :server 671 <me> <nick> :is using a secure connection
+        {"276",     &Session::rawWhoisCertificate}, // :server 276 <me> <nick> :has client certificate fingerprint <fp>
+        {"301",     &Session::rawAway},           // :server 301 <me> <nick> :<away message>
+        {"305",     &Session::rawUnaway},         // :server 305 <me> :You are no longer marked as being away
+        {"306",     &Session::rawNowAway},        // :server 306 <me> :You have been marked as being away
+        {"341",     &Session::rawInviting},       // :server 341 <me> <nick> <channel>
+        {"INVITE",  &Session::rawInvite},         // :nick!ident@host INVITE <me> :<channel>
+        {"331",     &Session::rawNoTopic},        // :server 331 <me> <channel> :No topic is set
+        {"333",     &Session::rawTopicSetBy},     // :server 333 <me> <channel> <setter> <time>
+        {"321",     &Session::rawListStart},  // :server 321 <me> Channel :Users  Name
+        {"322",     &Session::rawListItem},   // :server 322 <me> <channel> <users> :<topic>
+        {"324",     &Session::rawChannelModes}, // :server 324 <me> <channel> +<modes> [<params>]
+        {"367",     &Session::rawBan},        // :server 367 <me> <channel> <mask> [<setter> <time>]
+        {"375",     &Session::rawServerNews}, // :server 375 <me> :- <server> Message of the day -
+        {"372",     &Session::rawServerNews}, // :server 372 <me> :- <a line of the message>
+        {"376",     &Session::rawServerNews}, // :server 376 <me> :End of MOTD command
+        {"422",     &Session::rawServerNews}, // :server 422 <me> :MOTD File is missing
+        {"251",     &Session::rawServerNews}, // :server 251 <me> :There are <n> users and <n> services on <n> servers
+        {"252",     &Session::rawServerCount},// :server 252 <me> <n> :operator(s) online
+        {"253",     &Session::rawServerCount},// :server 253 <me> <n> :unknown connection(s)
+        {"254",     &Session::rawServerCount},// :server 254 <me> <n> :channels formed
+        {"255",     &Session::rawServerNews}, // :server 255 <me> :I have <n> clients and <n> servers
+        {"265",     &Session::rawServerNews}, // :server 265 <me> [<n> <max>] :Current local users <n>, max <max>
+        {"266",     &Session::rawServerNews}, // :server 266 <me> [<n> <max>] :Current global users <n>, max <max>
+        {"256",     &Session::rawAdmin},      // :server 256 <me> <server> :Administrative info
+        {"257",     &Session::rawAdmin},      // :server 257 <me> :<location>
+        {"258",     &Session::rawAdmin},      // :server 258 <me> :<location, more>
     };
     // clang-format on
     events::guarded([&] {
@@ -442,13 +299,13 @@ void TForm1::IdIRC1Raw(TIdIRC* /*Sender*/, TIdIRCUser* AUser, const std::string&
 }
 
 // :nick!ident@host PRIVMSG <target> :<text>
-void TForm1::rawPrivmsg(const RawLine& l)
+void Session::rawPrivmsg(const RawLine& l)
 {
     // A line without a target (":bob PRIVMSG :hello") still has its text.
     const bool noTarget = !l.content.empty() && l.content.front() == ':';
     const std::string target(noTarget ? std::string_view() : l.param(0));
     std::string text(l.param(noTarget ? 0 : 1));
-    if (InIgnore(l.nick, l.address))
+    if (m_host.InIgnore(l.nick, l.address))
         return;
     const std::string& ts = timeStamp();
 
@@ -460,7 +317,7 @@ void TForm1::rawPrivmsg(const RawLine& l)
             text.pop_back();
         const std::string window = isChannel(target) ? target : events::queryWindow(l.nick);
         if (isChannel(target))
-            noteSpeaker(target, l.nick);
+            m_host.noteSpeaker(target, l.nick);
         showSaid(window,
                  cat({kHead, ts,
                       "\x03 \x03"
@@ -475,7 +332,7 @@ void TForm1::rawPrivmsg(const RawLine& l)
                                         "14>\x02\x03"
                                         "1 ";
     if (isChannel(target)) {
-        noteSpeaker(target, l.nick);
+        m_host.noteSpeaker(target, l.nick);
         showSaid(target, cat({kHead, ts, message}), l.nick, messageEnd, text, target, std::string());
         return;
     }
@@ -501,11 +358,11 @@ void TForm1::rawPrivmsg(const RawLine& l)
 
 // :nick!ident@host NOTICE <target> :<text>, or from the server without a nick. Shown where the user looks; a
 // notice to a channel goes to that channel's window, or names the channel where it is shown.
-void TForm1::rawNotice(const RawLine& l)
+void Session::rawNotice(const RawLine& l)
 {
     const std::string_view text = l.param(!l.content.empty() && l.content.front() == ':' ? 0 : 1);
     const std::string target(beforeOrEmpty(l.content, ' '));
-    std::string window = activeWindowName();
+    std::string window = windowInView();
     std::string_view toChannel;
     if (!l.nick.empty() && isChannel(target)) {
         if (m_registry.IndexOf(text::upper(target), WindowRegistry::Kind::View) >= 0)
@@ -529,7 +386,7 @@ void TForm1::rawNotice(const RawLine& l)
 }
 
 // :server 332 <me> <channel> :<topic>
-void TForm1::rawTopicReply(const RawLine& l)
+void Session::rawTopicReply(const RawLine& l)
 {
     const std::string topic(l.param(2));
     const std::string channel = text::upper(l.param(1));
@@ -538,7 +395,7 @@ void TForm1::rawTopicReply(const RawLine& l)
         return;
     // Who set the topic follows; it goes where the topic went.
     m_topicTakenFor.clear();
-    if (channelSettingsShowing() && m_channelSettings->topicLoaded(channel, topic)) {
+    if (channelSettingsShowing() && m_host.channelSettings()->topicLoaded(channel, topic)) {
         m_topicTakenFor = channel;
         return;
     }
@@ -550,7 +407,7 @@ void TForm1::rawTopicReply(const RawLine& l)
 
 // :nick!ident@host JOIN :<channel>, or JOIN <channel> without the colon as several server families write it (and
 // with an account and a real name after it where extended joins are on)
-void TForm1::rawJoin(const RawLine& l)
+void Session::rawJoin(const RawLine& l)
 {
     std::string_view rest = text::trim(l.content);
     if (!rest.empty() && rest.front() == ':')
@@ -581,11 +438,11 @@ void TForm1::rawJoin(const RawLine& l)
     // A channel the user asked for comes into view once joined (a join of the automatic kind stays behind).
     if (wanted)
         if (QWidget* tab = tabAt(m_registry.IndexOf(upper, WindowRegistry::Kind::View) + 1))
-            sPageControl1->setCurrentWidget(tab);
-    sPageControl1Change(sPageControl1);
+            m_host.bringIntoView(tab);
+    m_host.refreshNickBox();
 }
 
-void TForm1::askedToJoin(const std::string& channel)
+void Session::askedToJoin(const std::string& channel)
 {
     const std::string upper = text::upper(channel);
     setLeaving(upper, false);
@@ -595,7 +452,7 @@ void TForm1::askedToJoin(const std::string& channel)
 }
 
 // :nick!ident@host PART <channel> [:<reason>]
-void TForm1::rawPart(const RawLine& l)
+void Session::rawPart(const RawLine& l)
 {
     const std::string channel(l.param(0));
     const std::string reason = events::inBrackets(l.param(1));
@@ -613,7 +470,7 @@ void TForm1::rawPart(const RawLine& l)
                            l.nick, " [", l.address, "]", words().parted, channel, reason, "\x03"}));
         if (NickList* list = userListAt(FindUserList(upper)))
             list->Clear();
-        sPageControl1Change(sPageControl1);
+        m_host.refreshNickBox();
         return;
     }
     showIn(text::upper(channel),
@@ -624,12 +481,12 @@ void TForm1::rawPart(const RawLine& l)
            TabActivity::Level::Event);
     if (NickList* list = userListAt(FindUserList(text::upper(text::trim(channel)))))
         list->Delete(list->IndexOfNick(l.nick));
-    sPageControl1Change(sPageControl1);
+    m_host.refreshNickBox();
 }
 
 // :nick!ident@host QUIT :<reason>. Shown in every channel window that listed the nick, and in the private window
 // of the one who quit.
-void TForm1::rawQuit(const RawLine& l)
+void Session::rawQuit(const RawLine& l)
 {
     const std::string reason = events::inBrackets(l.param(0));
     const std::string quitLine = cat({kHead, timeStamp(), kPlain,
@@ -643,9 +500,7 @@ void TForm1::rawQuit(const RawLine& l)
             noteActivity(query, TabActivity::Level::Event);
         }
     }
-    const int tabs = sPageControl1->count();
-    for (int page = 0; page < tabs && page < sPageControl1->count(); ++page) {
-        const int view = viewOfPage(page);
+    for (const int view : windowViews()) {
         NickList* list = view >= 0 ? userListAt(view + 2) : nullptr;
         if (!list)
             continue;
@@ -655,12 +510,12 @@ void TForm1::rawQuit(const RawLine& l)
         list->Delete(e);
         AppendLine(memoAt(view), quitLine);
         noteActivity(view, TabActivity::Level::Event);
-        sPageControl1Change(sPageControl1);
+        m_host.refreshNickBox();
     }
 }
 
 // :nick!ident@host TOPIC <channel> :<topic>
-void TForm1::rawTopic(const RawLine& l)
+void Session::rawTopic(const RawLine& l)
 {
     const std::string channel = text::upper(l.param(0));
     const std::string_view topic = l.param(1);
@@ -678,7 +533,7 @@ void TForm1::rawTopic(const RawLine& l)
 
 // Every line sent through SendRaw. The password of a PASS line and the login of an AUTHENTICATE line never reach
 // the screen (nor the log, which writes what the screen shows).
-void TForm1::IdIRC1Send(TIdIRC* /*Sender*/, const std::string& ACommand)
+void Session::IdIRC1Send(TIdIRC* /*Sender*/, const std::string& ACommand)
 {
     events::guarded([&] {
         const std::string_view head = "\x03 \x03"
@@ -699,31 +554,33 @@ void TForm1::IdIRC1Send(TIdIRC* /*Sender*/, const std::string& ACommand)
 
 // The last line of the user-count block that follows registration: time to join the auto-join channel, once per
 // connection (a /lusers typed later brings the block again).
-void TForm1::IdIRC1System(TIdIRC* /*Sender*/, TIdIRCUser* /*AUser*/, int ACmdCode, const std::string& /*ACommand*/,
-                          const std::string& /*AContent*/)
+void Session::IdIRC1System(TIdIRC* /*Sender*/, TIdIRCUser* /*AUser*/, int ACmdCode, const std::string& /*ACommand*/,
+                           const std::string& /*AContent*/)
 {
     events::guarded([&] {
         if (ACmdCode != 255 || !m_autoJoinDue)
             return;
         m_autoJoinDue = false;
-        IdIRC1.SendJoin(m_connection.autoJoin);
+        // A bouncer's network joins its channels by itself.
+        if (IdIRC1.BouncerNetId.empty())
+            IdIRC1.SendJoin(m_connection.autoJoin);
         if (m_rejoinDue)
             rejoinChannels();
-        startTimer1();
+        const auto wanted = std::move(m_joinWhenRegistered);
+        m_joinWhenRegistered.clear();
+        for (const auto& [channel, key] : wanted)
+            joinNowOrLater(channel, key);
+        m_host.refreshNickBoxSoon();
     });
 }
 
-int TForm1::viewOfPage(int page) const
+void Session::joinNowOrLater(const std::string& channel, const std::string& key)
 {
-    if (page < 0)
-        return -1;
-    const int t = m_registry.IndexOfObject(sPageControl1->widget(page));
-    // Only a whole window: its text view before the tab and its nick list after it.
-    if (t < 1 || t + 1 >= m_registry.Count() || m_registry.kindAt(t) != WindowRegistry::Kind::Tab ||
-        m_registry.kindAt(t - 1) != WindowRegistry::Kind::View ||
-        m_registry.kindAt(t + 1) != WindowRegistry::Kind::List)
-        return -1;
-    return t - 1;
+    askedToJoin(channel);
+    if (IdIRC1.State() == TIdIRCState::Registered && !m_autoJoinDue)
+        IdIRC1.SendJoin(channel, key);
+    else
+        m_joinWhenRegistered.emplace_back(channel, key);
 }
 
 } // namespace morva

@@ -1,20 +1,27 @@
-// The main window's side of the connection: one connect try, what the engine says about the link, the automatic
+// A session's link: one connect try, what the engine says about the link, the automatic
 // reconnect with its backoff and the rejoin of the open channels, and the error replies the user caused.
 #include "engine/IdExceptions.h"
 #include "text/Cp1251.h"
 #include "text/QtText.h"
 #include "text/TextUtil.h"
 #include "ui/dialogs/FailureText.h"
+#include "ui/dialogs/SettingEncodings.h"
+#include "ui/dialogs/StoredValues.h"
+#include "ui/dialogs/TForm3.h"
+#include "ui/main/ChannelSettingsLink.h"
+#include "ui/main/ChatLog.h"
 #include "ui/main/EventText.h"
 #include "ui/main/NickList.h"
 #include "ui/main/RawLine.h"
-#include "ui/main/TForm1.h"
+#include "ui/main/Session.h"
+#include "ui/main/SessionHost.h"
 #include "view/AppendLine.h"
 #include "view/TIRCMemo.h"
 
 #include <algorithm>
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
@@ -113,6 +120,13 @@ QString joinedNames(const tls::PeerCertificate& c)
     return names.isEmpty() ? QStringLiteral("?") : names.join(QStringLiteral(", "));
 }
 
+constexpr std::string_view kQuitMessage = "MORVA";
+
+std::string readText(const QSettings& s, const char* key, const char* def)
+{
+    return text::fromQString(readStoredString(s, QLatin1String(key), QString::fromUtf8(def)));
+}
+
 QSettings openStore()
 {
     return QSettings(QStringLiteral("PelmarSoftware"), QStringLiteral("MORVA"));
@@ -151,7 +165,7 @@ long long stsValue(std::string_view policy, std::string_view key)
 
 // The server's TLS policy. Offered on a plain link it names the secure port, and the client goes there at once;
 // offered over TLS it says how long to keep going straight to TLS for this host (0: no longer).
-void TForm1::applyStsPolicy(const std::string& policy)
+void Session::applyStsPolicy(const std::string& policy)
 {
     const long long port = stsValue(policy, "port");
     if (!IdIRC1.UseTls) {
@@ -161,7 +175,7 @@ void TForm1::applyStsPolicy(const std::string& policy)
         m_stsPort = static_cast<int>(port);
         IdIRC1.CloseConnection();
         QTimer::singleShot(0, this, [this] {
-            if (!m_closed && !IdIRC1.Connected())
+            if (!m_host.closed() && !IdIRC1.Connected())
                 connectToServer();
         });
         return;
@@ -178,7 +192,7 @@ void TForm1::applyStsPolicy(const std::string& policy)
     s.setValue(stsKey(m_connection.host), QStringLiteral("%1 %2").arg(IdIRC1.Port).arg(until));
 }
 
-void TForm1::preconnect()
+void Session::preconnect()
 {
     readConnection(openStore());
     if (!m_connection.autoConnect)
@@ -187,7 +201,7 @@ void TForm1::preconnect()
     IdIRC1.Preconnect();
 }
 
-void TForm1::prepareLink()
+void Session::prepareLink()
 {
     IdIRC1.Host = m_connection.host;
     IdIRC1.Port = m_connection.port;
@@ -224,7 +238,7 @@ void TForm1::prepareLink()
     IdIRC1.SaslExternal = !m_connection.tlsCert.isEmpty() && m_connection.saslPassword.empty();
 }
 
-void TForm1::connectFailed(std::string_view engineText)
+void Session::connectFailed(std::string_view engineText)
 {
     m_connecting = false;
     m_stsPort = 0;
@@ -235,7 +249,7 @@ void TForm1::connectFailed(std::string_view engineText)
 }
 
 // The system window first, so that the registration lines have a window to be echoed in.
-bool TForm1::connectToServer()
+bool Session::connectToServer()
 {
     FindMemo(words().system);
     m_leaving.clear();
@@ -270,7 +284,7 @@ bool TForm1::connectToServer()
 
 // The connect refused the server's certificate: one red line with all that is known of it, kept for the question
 // that follows once the connect has returned.
-void TForm1::IdIRC1TlsRefused(TIdTCPClient* /*Sender*/, const TIdTlsRefusal& ARefusal)
+void Session::IdIRC1TlsRefused(TIdTCPClient* /*Sender*/, const TIdTlsRefusal& ARefusal)
 {
     events::guarded([&] {
         const ConnectionWords& w = connectionWords();
@@ -282,7 +296,7 @@ void TForm1::IdIRC1TlsRefused(TIdTCPClient* /*Sender*/, const TIdTlsRefusal& ARe
     });
 }
 
-bool TForm1::offerTrust(const TIdTlsRefusal& refusal)
+bool Session::offerTrust(const TIdTlsRefusal& refusal)
 {
     const tls::PeerCertificate& c = refusal.Certificate;
     const QString host = QString::fromStdString(refusal.Host);
@@ -291,18 +305,7 @@ bool TForm1::offerTrust(const TIdTlsRefusal& refusal)
                        "Доверять этому сертификату для %1? Другой сертификат этого сервера снова будет отклонён.")
             .arg(host, problemText(c), QString::fromStdString(c.issuer), joinedNames(c),
                  QString::fromStdString(c.fingerprint));
-    bool trusted = false;
-    if (m_options.confirmTrust) {
-        trusted = m_options.confirmTrust(question);
-    } else {
-        QMessageBox box(QMessageBox::Warning, QStringLiteral("MORVA"), question, QMessageBox::NoButton,
-                        isVisible() ? this : nullptr);
-        QPushButton* trust = box.addButton(QStringLiteral("Доверять"), QMessageBox::AcceptRole);
-        box.setDefaultButton(box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole));
-        box.exec();
-        trusted = box.clickedButton() == trust;
-    }
-    if (!trusted)
+    if (!m_host.confirmTrust(question))
         return false;
     QSettings s = openStore();
     s.setValue(pinKey(refusal.Host), QString::fromStdString(c.fingerprint));
@@ -310,7 +313,7 @@ bool TForm1::offerTrust(const TIdTlsRefusal& refusal)
     return true;
 }
 
-void TForm1::IdIRC1Note(TIdIRC* /*Sender*/, TIdIRCNote ANote, const std::string& AText)
+void Session::IdIRC1Note(TIdIRC* /*Sender*/, TIdIRCNote ANote, const std::string& AText)
 {
     events::guarded([&] {
         const ConnectionWords& w = connectionWords();
@@ -357,12 +360,12 @@ void TForm1::IdIRC1Note(TIdIRC* /*Sender*/, TIdIRCNote ANote, const std::string&
         rememberChannelKeys();
         m_rejoinDue = true;
         if (m_reconnectDelay == 0)
-            m_reconnectDelay = reconnectFirstDelay;
+            m_reconnectDelay = m_timings.reconnectFirstDelay;
         scheduleReconnect();
     });
 }
 
-void TForm1::rememberChannelKeys()
+void Session::rememberChannelKeys()
 {
     // A try that connected and was dropped before registering knows no channels: what the last session knew stays.
     for (int i = 0; i < IdIRC1.Channels().Count(); ++i) {
@@ -376,25 +379,25 @@ void TForm1::rememberChannelKeys()
     }
 }
 
-void TForm1::markWindowsOffline(bool say)
+void Session::markWindowsOffline(bool say)
 {
     const std::string line = say ? cat({kHead, localTimeStamp(), kAlert, connectionWords().disconnected}) : "";
-    for (int page = 0; page < sPageControl1->count(); ++page) {
-        const int view = viewOfPage(page);
-        if (NickList* list = page > 0 && view >= 0 ? userListAt(view + 2) : nullptr)
+    for (const int view : windowViews()) {
+        const std::string name = m_registry.nameAt(view);
+        // The server window has no members.
+        if (NickList* list = !text::sameText(name, words().system) ? userListAt(view + 2) : nullptr)
             list->Clear();
-        const std::string name = windowNameOfPage(page);
-        if (!line.empty() && !name.empty())
+        if (!line.empty())
             showOwnNote(name, line);
     }
-    startTimer1();
+    m_host.refreshNickBoxSoon();
 }
 
 // The next try after a loss, unless the user turned reconnecting off or the server threw the user out; when none
 // follows, the system window says why.
-void TForm1::scheduleReconnect()
+void Session::scheduleReconnect()
 {
-    if (m_closed || m_stayOffline || IdIRC1.Connected())
+    if (m_host.closed() || m_stayOffline || IdIRC1.Connected())
         return;
     const ConnectionWords& w = connectionWords();
     if (!m_connection.reconnect || IdIRC1.KilledOrBanned()) {
@@ -403,24 +406,24 @@ void TForm1::scheduleReconnect()
         return;
     }
     if (m_reconnectDelay <= 0)
-        m_reconnectDelay = reconnectFirstDelay;
+        m_reconnectDelay = m_timings.reconnectFirstDelay;
     showOwnNote(words().system,
                 cat({kHead, localTimeStamp(), kAlert, w.reconnectIn, text::toString(m_reconnectDelay), w.seconds}));
     m_reconnectTimer.start(m_reconnectDelay * 1000);
 }
 
-void TForm1::cancelReconnect()
+void Session::cancelReconnect()
 {
     m_reconnectTimer.stop();
     m_reconnectDelay = 0;
 }
 
-void TForm1::reconnectTimeout()
+void Session::reconnectTimeout()
 {
-    if (m_closed || m_connecting || m_stayOffline || IdIRC1.Connected())
+    if (m_host.closed() || m_connecting || m_stayOffline || IdIRC1.Connected())
         return;
     // Each failed try waits twice as long as the one before, up to the longest wait.
-    m_reconnectDelay = std::min(m_reconnectDelay * 2, reconnectMaxDelay);
+    m_reconnectDelay = std::min(m_reconnectDelay * 2, m_timings.reconnectMaxDelay);
     m_rejoinDue = true;
     // A certificate the user just declined is not offered again by a timer.
     if (!connectToServer() && !m_refusalDeclined)
@@ -430,13 +433,13 @@ void TForm1::reconnectTimeout()
 // Registered again after a loss: every channel whose tab is still open is joined again, with its key when known,
 // and its window marks the moment (now, not the time of the reply being handled, which a bouncer plays back with
 // the time of its own registration).
-void TForm1::rejoinChannels()
+void Session::rejoinChannels()
 {
     m_rejoinDue = false;
     m_reconnectDelay = 0;
     std::vector<std::string> joined;
-    for (int page = 1; page < sPageControl1->count(); ++page) {
-        const std::string name = windowNameOfPage(page);
+    for (const int view : windowViews()) {
+        const std::string name = m_registry.nameAt(view);
         if (!isChannel(name) || text::sameText(name, m_connection.autoJoin))
             continue;
         std::string key;
@@ -456,7 +459,7 @@ void TForm1::rejoinChannels()
 
 // :server <400-599> <me> [<param>...] :<text>, the server refusing what the user asked for. Shown in the window in
 // view (the system window before any tab exists), as the server wrote it, less the own nick.
-void TForm1::rawErrorReply(const RawLine& l, int code)
+void Session::rawErrorReply(const RawLine& l, int code)
 {
     // Our CAP LS to a server that knows no capabilities: nothing the user asked for.
     if (l.content.find(" CAP :") != std::string::npos && IdIRC1.State() == TIdIRCState::Registering)
@@ -482,10 +485,129 @@ void TForm1::rawErrorReply(const RawLine& l, int code)
         if (memo && memo->lineCount() == 0 && (!list || list->Count() == 0))
             DeleteTabs(channel);
     }
-    std::string window = activeWindowName();
+    std::string window = windowInView();
     if (window.empty())
         window = words().system;
     showIn(window, cat({kHead, timeStamp(), kReply, text}));
+}
+
+void Session::readConnection(const QSettings& s)
+{
+    m_connection.host = readStoredHost(s);
+    m_connection.port = readStoredInt(s, QStringLiteral("Port"), 6667);
+    m_connection.nick = readText(s, "Nick", "NewUser");
+    m_connection.realName = readText(s, "RName", "MORVA USER");
+    m_connection.ident = readText(s, "Id", "morva");
+    m_connection.autoJoin = readText(s, "AJoin", "#Dawnhall");
+    m_connection.autoConnect = readStoredBool(s, QStringLiteral("AutoConnect"), false);
+    m_connection.logs = readStoredBool(s, QStringLiteral("Logs"), false);
+    m_connection.reconnect = readStoredBool(s, QStringLiteral("Reconnect"), true);
+    m_connection.saslAccount = readText(s, "SaslAccount", "");
+    const QString saslStored = readStoredString(s, QStringLiteral("SaslPass"), QString());
+    m_connection.saslPassword = saslStored.isEmpty() ? std::string() : decodeStoredPassword(saslStored);
+    m_connection.saslRequired = readStoredBool(s, QStringLiteral("SaslRequire"), false);
+    m_connection.tls = readStoredBool(s, QStringLiteral("TLS"), false);
+    m_connection.tlsCert = readStoredString(s, QStringLiteral("TlsCert"), QString());
+    m_connection.encoding = readStoredEncoding(s);
+}
+
+void Session::readLinkSettings(const QSettings& s)
+{
+    IdIRC1.Password.clear();
+    if (!readText(s, "Id", "morva").empty())
+        IdIRC1.Password = decodeStoredPassword(readStoredString(s, QStringLiteral("ps"), QString()));
+    openLog(readStoredBool(s, QStringLiteral("Logs"), false));
+}
+
+void Session::openLog(bool on)
+{
+    // Lines shown from now on are also written to the log folder: the network's own, once there are several.
+    const QString folder = m_host.logFolder(*this);
+    if (!on)
+        m_log.reset();
+    else if (!m_log || m_log->folder() != folder)
+        m_log = std::make_unique<ChatLog>(folder);
+}
+
+void Session::setNetwork(const NetworkConfig& network, bool keepConnection, bool logs)
+{
+    m_network = network;
+    if (!keepConnection) {
+        ConnectionSettings c;
+        if (!network.servers.empty()) {
+            c.host = network.servers.front().host;
+            c.port = network.servers.front().port;
+            c.tls = network.servers.front().tls;
+        }
+        c.nick = network.nick;
+        c.realName = network.realName;
+        c.ident = network.ident;
+        std::string join;
+        for (const AutoJoinChannel& a : network.autoJoin)
+            join += (join.empty() ? "" : ",") + a.channel;
+        c.autoJoin = join;
+        c.autoConnect = network.connectAtStart;
+        c.logs = logs;
+        c.reconnect = network.reconnect;
+        c.saslAccount = network.saslAccount;
+        c.saslPassword = network.saslPassword;
+        c.saslRequired = network.saslRequired;
+        c.tlsCert = network.tlsCert;
+        c.encoding = network.encoding;
+        m_connection = c;
+        IdIRC1.Password = network.serverPassword;
+    }
+    openLog(logs);
+}
+
+void Session::connectNow()
+{
+    // The connect wait lets the UI run; a second click meanwhile must not start a second connect.
+    if (m_connecting || IdIRC1.Connected())
+        return;
+    cancelReconnect();
+    m_stayOffline = false;
+    connectToServer();
+}
+
+void Session::disconnectFromServer(const std::string& reason)
+{
+    // The user wants no connection: an automatic reconnect still waiting is called off, and so is every later one.
+    cancelReconnect();
+    m_stayOffline = true;
+    // A connect still waiting for the server (one that drops the connect can hold it for minutes) is called off.
+    if (m_connecting) {
+        IdIRC1.CloseConnection();
+        return;
+    }
+    if (m_disconnecting || !IdIRC1.Connected())
+        return;
+    m_disconnecting = true;
+    struct Reset
+    {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{m_disconnecting};
+    rememberChannelKeys();
+    m_rejoinDue = true;
+    // QUIT alone: it takes us out of every channel, and everyone there reads its reason (a PART first would show
+    // the PART instead).
+    IdIRC1.Quit(reason.empty() ? std::string(kQuitMessage) : reason, m_timings.quitWaitMs);
+    markWindowsOffline(true);
+}
+
+void Session::close()
+{
+    // From here on no engine event reaches the session, also while the connection is being closed below.
+    unwireEngineEvents();
+    m_registry.Clear();
+    // The server hears that we leave (everyone in our channels reads why), with a short wait for the QUIT to get
+    // there; a connect still waiting is called off.
+    m_reconnectTimer.stop();
+    if (m_connecting)
+        IdIRC1.CloseConnection();
+    else if (IdIRC1.Connected())
+        IdIRC1.Quit(std::string(kQuitMessage), m_timings.quitWaitMs);
 }
 
 } // namespace morva
