@@ -404,7 +404,6 @@ void TForm1::scheduleReconnect()
     }
     if (m_reconnectDelay <= 0)
         m_reconnectDelay = reconnectFirstDelay;
-    const ConnectionWords& w = connectionWords();
     showOwnNote(words().system,
                 cat({kHead, localTimeStamp(), kAlert, w.reconnectIn, text::toString(m_reconnectDelay), w.seconds}));
     m_reconnectTimer.start(m_reconnectDelay * 1000);
