@@ -34,7 +34,7 @@ them; a program with one connection joins the first network only.
 import argparse
 import json
 import os
-import queue
+import re
 import shutil
 import signal
 import statistics
@@ -47,6 +47,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 CLK_TCK = os.sysconf("SC_CLK_TCK")
+CHANNEL = re.compile(r"#n\d+c\d+", re.IGNORECASE)
 
 
 def ini_text(value):
@@ -275,7 +276,10 @@ def state_counts(path, members):
             for line in f:
                 if line.startswith("nicks "):
                     name, _, rest = line[6:].rstrip("\n").partition("\t")
-                    counts[name.lower()] = rest.count("\t") + 1 if rest else 0
+                    # The channel's own name, whatever names its network beside it.
+                    m = CHANNEL.search(name)
+                    if m:
+                        counts[m.group(0).lower()] = rest.count("\t") + 1 if rest else 0
     except OSError:
         pass
     return counts
@@ -306,7 +310,9 @@ def join_phase(args, result):
     try:
         ports = [server.ports[i] for i in range(args.networks)]
         write_profile(work + "/cfg", ports, args.channels, "scale")
-        server.command("tick 0 %d" % args.tick_ms)
+        # Every network ticks: a network's notice goes to the window in view when that window is its own.
+        for i in range(args.networks):
+            server.command("tick %d %d" % (i, args.tick_ms))
         client = start_client(args, work, observe=True)
         want = {channel_name(i, k).lower() for i in range(args.networks) for k in range(args.channels)}
         offset = time.time() - time.monotonic()
@@ -431,7 +437,7 @@ def main():
     ap.add_argument("--rounds", type=int, default=3)
     ap.add_argument("--idle", type=float, default=60.0, help="seconds of idle measured (0: no idle phase)")
     ap.add_argument("--settle", type=float, default=5.0, help="seconds between the last join and the idle time")
-    ap.add_argument("--tick-ms", type=int, default=10, help="the first network's server notice during the join")
+    ap.add_argument("--tick-ms", type=int, default=10, help="every network's server notice during the join")
     ap.add_argument("--timeout", type=float, default=60.0, help="seconds a join phase may take")
     ap.add_argument("--display", default=":18")
     ap.add_argument("--bin", default=os.path.join(ROOT, "build/release/app/MORVA"))
