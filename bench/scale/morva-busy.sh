@@ -19,7 +19,8 @@ root=$(cd "$here/../.." && pwd)
 bin=${MORVA_BIN:-$root/build/release/app/MORVA}
 rate=${BUSY_RATE:-1000}
 channels=${BUSY_CHANNELS:-50}
-mkdir -p -m 700 "$dir/cfg/PelmarSoftware" "$dir/data" "$dir/run"
+mkdir -p "$dir/cfg/PelmarSoftware" "$dir/data" "$dir/run"
+chmod 700 "$dir/run"
 
 # The harness ends the run by killing this process group, the busy server with it; its own time-out bounds it.
 python3 "$here/scaleserver.py" --networks 1 --channels "$channels" --members 200 --flood "0:$rate" --no-stdin \

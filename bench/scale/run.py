@@ -214,7 +214,7 @@ def stop_client(p):
             return
 
 
-def make_work(args):
+def make_work():
     work = tempfile.mkdtemp(prefix="morva-scale-")
     for sub in ("cfg", "data", "run", "cwd"):
         os.makedirs(os.path.join(work, sub), mode=0o700, exist_ok=True)
@@ -268,7 +268,7 @@ def read_status_path(path):
     return out
 
 
-def state_counts(path, members):
+def state_counts(path):
     """{lower-case channel: nick count} from the state file's "nicks" lines."""
     counts = {}
     try:
@@ -304,7 +304,7 @@ def paint_gaps(path, start, end):
 
 
 def join_phase(args, result):
-    work = make_work(args)
+    work = make_work()
     server = Server(args.networks, args.channels, args.members, args.timeout + 30)
     client = None
     try:
@@ -325,7 +325,7 @@ def join_phase(args, result):
                 mtime = None
             if mtime is not None and mtime != last_mtime:
                 last_mtime = mtime
-                counts = state_counts(work + "/state", args.members)
+                counts = state_counts(work + "/state")
                 seen = sum(1 for c in want if counts.get(c, 0) >= args.members + 1)
                 if seen == len(want):
                     full_at = mtime / 1e9 - offset
@@ -364,7 +364,7 @@ def join_phase(args, result):
 
 
 def idle_phase(args, result):
-    work = make_work(args)
+    work = make_work()
     server = Server(args.networks, args.channels, args.members, args.timeout + args.idle + args.settle + 30)
     client = None
     try:
