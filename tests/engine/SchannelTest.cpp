@@ -4,8 +4,10 @@
 // tests are skipped.
 #include "tests/engine/EngineFixture.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 
 using namespace morva;
 using namespace morva::test;
@@ -137,6 +139,19 @@ protected:
             n += line.find("Peer certificate: CN = morva-wine-user") != std::string::npos;
         return n;
     }
+    // The server may log a link's certificate a moment after that link (an earlier test's) has gone: the count is
+    // read once it has stayed the same for a while (at most a second).
+    int settledTimesSeen() const
+    {
+        int n = timesSeen();
+        for (int same = 0, turns = 0; same < 4 && turns < 20; ++turns) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            const int now = timesSeen();
+            same = now == n ? same + 1 : 0;
+            n = now;
+        }
+        return n;
+    }
 
     int clientPort = 0;
     std::string dir;
@@ -165,7 +180,7 @@ TEST_F(SchannelClientCert, OfferedWithTheKeyInEitherForm)
 // Without a certificate the server ends the link before a line comes back.
 TEST_F(SchannelClientCert, WithoutOneTheServerEndsTheLink)
 {
-    const int before = timesSeen();
+    const int before = settledTimesSeen();
     try {
         irc.Connect(10);
         EXPECT_TRUE(host.runUntil([&] { return !irc.Connected() || !only("OnNote\tLinkLost").empty(); }, 5000))

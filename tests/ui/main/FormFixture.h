@@ -76,6 +76,9 @@ protected:
         // Taken for the active window (nothing focuses a window on the offscreen platform), where every message
         // in a tab out of view raises a popup.
         form->applicationActive = [] { return true; };
+        // The loopback server never closes the link on a QUIT as a real one does: a window closed while connected
+        // would wait the whole second for it. Tests of the wait set their own.
+        form->quitWaitMs = 50;
         return *form;
     }
 
