@@ -314,8 +314,8 @@ def main():
     nets = [Network(i, args) for i in range(args.networks)]
     for n in nets:
         emit(ev="listen", net=n.i, port=n.port)
-    for spec in args.flood:
-        net, _, rate = spec.partition(":")
+    for item in args.flood:
+        net, _, rate = item.partition(":")
         nets[int(net)].flood_rate = int(rate)
     for n in nets:
         threading.Thread(target=n.serve, daemon=True).start()
