@@ -103,17 +103,22 @@ void TIdIRC::beginSession()
     m_bouncerListAsked = false;
 }
 
+void TIdIRC::releaseMyUser()
+{
+    if (!m_myUser)
+        return;
+    m_users.Pin(nullptr);
+    m_users.Release(m_myUser);
+    m_myUser = nullptr;
+}
+
 void TIdIRC::linkLost(const std::string& reason)
 {
     if (m_state == TIdIRCState::Disconnected || m_state == TIdIRCState::Disconnecting)
         return;
     stopReader();
     closeLink(false);
-    if (m_myUser) {
-        m_users.Pin(nullptr);
-        m_users.Release(m_myUser);
-        m_myUser = nullptr;
-    }
+    releaseMyUser();
     m_keepAliveToken.clear();
     setState(TIdIRCState::Disconnected);
     // The server's own ERROR line, when it sent one, says best why it closed the link.
@@ -193,11 +198,7 @@ void TIdIRC::Disconnect(bool force)
 {
     if (m_state != TIdIRCState::Registered && !force)
         return;
-    if (m_myUser) {
-        m_users.Pin(nullptr);
-        m_users.Release(m_myUser);
-        m_myUser = nullptr;
-    }
+    releaseMyUser();
     setState(TIdIRCState::Disconnecting);
     if (OnDisconnect)
         OnDisconnect(this);
@@ -220,11 +221,7 @@ void TIdIRC::CloseConnection()
     stopReader();
     closeLink(false);
     if (session) {
-        if (m_myUser) {
-            m_users.Pin(nullptr);
-            m_users.Release(m_myUser);
-            m_myUser = nullptr;
-        }
+        releaseMyUser();
         m_keepAliveToken.clear();
         setState(TIdIRCState::Disconnected);
     }

@@ -281,6 +281,8 @@ private:
     void beginSession();
     // The connection is gone without the user's disconnect: closes what is left and reports it once.
     void linkLost(const std::string& reason);
+    // The session's end lets go of our own record, which it held pinned.
+    void releaseMyUser();
     void reportPeerClosed() override;
     void writeFailed(const std::string& reason) override;
     // The next nick to try after a refusal while registering; empty when none is left.
